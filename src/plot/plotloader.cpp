@@ -1,0 +1,98 @@
+// Loading a plot: the scan of the plot text into prepared records, and their commit to the
+// table, the logs and the window texts.
+#include "plot/plotloader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "platform/intconv.h"
+#include "platform/messages.h"
+#include "platform/textfile.h"
+#include "plot/plotparser.h"
+
+namespace steptrace {
+
+namespace {
+
+// A plot with more records than the table holds is refused whole, before anything is
+// parsed, so the table is never written past its last position.
+void checkCapacity(std::size_t recordCount) {
+    if (recordCount > static_cast<std::size_t>(Position::kCapacity)) {
+        throw CapacityError(messages::tooManyRecords(Position::kCapacity));
+    }
+}
+
+// Typical lengths of one record's log entries ("0," and "45,"), to size the logs once.
+constexpr std::size_t kDirectionEntryChars = 2;
+constexpr std::size_t kYstepsEntryChars = 4;
+
+}  // namespace
+
+PreparedLoad preparePlot(std::string_view plotText, const RecordTable& table, double speedFactor) {
+    // Every "P" or "p" starts a record, wherever it stands, so counting them gives the
+    // number of records before any is parsed.
+    const auto recordCount =
+        static_cast<std::size_t>(std::count_if(plotText.begin(), plotText.end(), isRecordStart));
+    checkCapacity(recordCount);
+
+    PreparedLoad load;
+    load.records.reserve(recordCount);
+    load.directionLogTail.reserve(recordCount * kDirectionEntryChars);
+    load.Ysteps_log.reserve(recordCount * kYstepsEntryChars);
+
+    Position position{1, 1};
+    // The scan goes on at p + 1 after a record, so a "P" inside a record starts another.
+    for (std::size_t p = 1; p <= plotText.size(); ++p) {
+        if (!startsRecord(plotText, p)) {
+            continue;
+        }
+        // A field the text leaves unset (an unknown pen letter or sign) keeps what the
+        // table holds at this position.
+        Record& record = load.records.emplace_back(*table.find(position));
+        parsePen(plotText, p, record);
+        process_Xdata(plotText, p, record);
+        process_Ydata(plotText, p, record, load.directionLogTail);
+        load.labels = computeSegmentTiming(record, speedFactor);
+        load.Ysteps_log += intToStr(record.Ysteps);
+        load.Ysteps_log += ',';
+        position.advance();
+    }
+    return load;
+}
+
+void commitPlot(PreparedLoad&& load, PlotData& plot, LoadDisplay& display) {
+    checkCapacity(load.records.size());
+    RecordTable& table = plot.table;
+    table.cursor = Position{1, 1};
+    for (Record& record : load.records) {
+        *table.atCursor() = std::move(record);
+        table.cursor.advance();
+    }
+    table.end_position = table.cursor.index();
+    plot.direction_log += load.directionLogTail;
+    display.Edit5 = std::move(load.Ysteps_log);
+    if (load.labels) {
+        display.Label1 = std::move(load.labels->Label1);
+        display.Label2 = std::move(load.labels->Label2);
+    }
+    showPositionTexts(plot, display);
+}
+
+void showPositionTexts(const PlotData& plot, LoadDisplay& display) {
+    const std::string endPosition = intToStr(plot.table.end_position);
+    display.Edit6 = plot.direction_log + ";" + endPosition;
+    display.Label9 = endPosition;
+}
+
+void loadPlotFile(const std::string& path, PlotData& plot, double speedFactor, LoadDisplay& display,
+                  const std::function<void()>& beforeCommit) {
+    const std::string plotText = joinLines(readFileBytes(path));
+    PreparedLoad load = preparePlot(plotText, plot.table, speedFactor);
+    if (beforeCommit) {
+        beforeCommit();
+    }
+    commitPlot(std::move(load), plot, display);
+}
+
+}  // namespace steptrace

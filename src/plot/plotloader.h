@@ -1,0 +1,60 @@
+// Loading a plot: file text -> records, all or nothing.
+//
+// A load is prepared against the current table without changing anything, then committed.
+// A load that fails (file error, conversion error, too many records) leaves the table, the
+// cursor, end_position, the direction log and every window text as they were.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plot/plotdata.h"
+#include "plot/segmenttiming.h"
+
+namespace steptrace {
+
+// A plot with more records than the table holds.
+class CapacityError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The window texts a load writes.
+struct LoadDisplay {
+    std::string Label1 = "0";       // X text of the last loaded record
+    std::string Label2 = "0";       // Y interval text of the last loaded record
+    std::string Label9 = "Label9";  // end_position
+    std::string Edit5;              // Ysteps_log of the last load
+    std::string Edit6;              // direction_log + ";" + end_position
+
+    bool operator==(const LoadDisplay&) const = default;
+};
+
+struct PreparedLoad {
+    std::vector<Record> records;         // the records from position (1, 1) on
+    std::string directionLogTail;        // what the load appends to the direction log
+    std::string Ysteps_log;              // each record's final Ysteps and ","
+    std::optional<TimingLabels> labels;  // the last record's texts; none for an empty plot
+};
+
+// Parses `plotText` into records, each starting from what the table holds at its position
+// (a field the text leaves unset keeps its old value). Changes nothing. Throws CapacityError
+// for more records than the table holds, ConversionError for a number that does not convert.
+PreparedLoad preparePlot(std::string_view plotText, const RecordTable& table, double speedFactor);
+
+// Writes the records from (1, 1) on, leaves the cursor on the first position not filled,
+// sets end_position, appends to the direction log and updates the display.
+void commitPlot(PreparedLoad&& load, PlotData& plot, LoadDisplay& display);
+
+// Edit6 and Label9 from the direction log and end_position (also after a cancelled dialog).
+void showPositionTexts(const PlotData& plot, LoadDisplay& display);
+
+// "Load file" after the dialog: read, prepare, run `beforeCommit` (if set), commit.
+void loadPlotFile(const std::string& path, PlotData& plot, double speedFactor, LoadDisplay& display,
+                  const std::function<void()>& beforeCommit = {});
+
+}  // namespace steptrace
