@@ -1,0 +1,45 @@
+// The program's two port operations, each on the device of its parallel port.
+#include "motion/portaccess.h"
+
+#include <utility>
+
+#include "platform/messages.h"
+
+namespace steptrace {
+
+PortAccess::PortAccess(RunState& run, PortDeviceFactory& factory) : run_(run), factory_(factory) {}
+
+void PortAccess::setOnNotice(std::function<void(const std::string&)> onNotice) {
+    onNotice_ = std::move(onNotice);
+}
+
+void PortAccess::outPort(std::uint16_t port, std::uint16_t value) {
+    try {
+        deviceFor(port).outWord(port, value);
+    } catch (const PortError& e) {
+        throw PortError(messages::portAccessFailed(port, e.what()));
+    }
+}
+
+void PortAccess::inPort(std::uint16_t port) {
+    const auto base = static_cast<std::uint16_t>(port - 1);
+    try {
+        run_.status_byte = deviceFor(base).inByte(port);
+    } catch (const PortError& e) {
+        throw PortError(messages::portAccessFailed(port, e.what()));
+    }
+}
+
+PortDevice& PortAccess::deviceFor(std::uint16_t base) {
+    for (const OpenDevice& open : devices_) {
+        if (open.base == base) return *open.device;
+    }
+    PortDeviceFactory::Opened opened = factory_.open(base);
+    // Kept before the notice goes out, so that a failing notice handler cannot make the
+    // device open a second time.
+    devices_.push_back({base, std::move(opened.device)});
+    if (!opened.notice.empty() && onNotice_) onNotice_(opened.notice);
+    return *devices_.back().device;
+}
+
+}  // namespace steptrace

@@ -1,0 +1,48 @@
+// The program's two port operations: the 16-bit output to the data register and the 8-bit
+// input from the status register, each on the device of its parallel port.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "motion/runstate.h"
+#include "platform/portdevice.h"
+
+namespace steptrace {
+
+// A base's device is opened the first time the base is used and kept for the rest of the
+// program, so a write after that allocates nothing. Called on the main thread only.
+class PortAccess {
+public:
+    PortAccess(RunState& run, PortDeviceFactory& factory);
+
+    // One 16-bit output at `port`, on the device for base `port`: the low byte to `port`, the
+    // high byte to `port` + 1. Throws PortError with the program's message on failure.
+    void outPort(std::uint16_t port, std::uint16_t value);
+    // One 8-bit input from `port`, on the device for base `port` - 1 (in 16 bits); the byte
+    // becomes run.status_byte. Throws PortError with the program's message on failure, and
+    // then leaves status_byte as it was.
+    void inPort(std::uint16_t port);
+
+    // Receives each device's notice once, when the device is opened; empty notices are not
+    // passed on.
+    void setOnNotice(std::function<void(const std::string&)> onNotice);
+
+private:
+    struct OpenDevice {
+        std::uint16_t base;
+        std::unique_ptr<PortDevice> device;
+    };
+
+    PortDevice& deviceFor(std::uint16_t base);
+
+    RunState& run_;
+    PortDeviceFactory& factory_;
+    std::function<void(const std::string&)> onNotice_;
+    std::vector<OpenDevice> devices_;  // a handful at most: the bases the menu offers
+};
+
+}  // namespace steptrace
