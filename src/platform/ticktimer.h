@@ -1,0 +1,42 @@
+// The periodic tick timer that the status poll and the two axis timers are.
+//
+// A timer ticks only while it is enabled, its interval is not 0 and a handler is set.
+// Each tick waits `interval` ms, then runs the handler on the main (GUI) thread; the next
+// wait begins only when the handler has returned, so two ticks of one timer are at least
+// one interval apart and late ticks are never made up. Halting a timer (disable, or
+// interval 0) keeps the end of its wait in progress: started again, it finishes that wait,
+// ticking at once if the end has passed. A timer halted from inside its own handler has no
+// wait in progress and begins a full new wait when started again. A new interval applies
+// from the next wait. Setting a property to the value it already has does nothing.
+//
+// The first tick of a timer's life comes one full interval after it is first started. A
+// tick already on its way to the main thread when the timer is stopped is dropped, and the
+// timer then has no wait in progress. A handler that throws stops its timer for good: the
+// exception goes to the error handler (when one is set) and never further.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+namespace steptrace {
+
+class TickTimer {
+public:
+    enum class ThreadPriority { Normal, Highest };
+    using Handler = std::function<void(TickTimer& sender)>;
+    // Told once, on the main thread, when the handler has thrown; must not throw itself.
+    using ErrorHandler = std::function<void(TickTimer& sender, std::exception_ptr error)>;
+
+    virtual ~TickTimer() = default;
+
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool enabled() const = 0;
+    virtual void setInterval(std::uint32_t milliseconds) = 0;
+    virtual std::uint32_t interval() const = 0;
+    virtual void setThreadPriority(ThreadPriority priority) = 0;
+    virtual void setOnTimer(Handler handler) = 0;
+    virtual void setOnError(ErrorHandler handler) = 0;
+};
+
+}  // namespace steptrace
