@@ -1,0 +1,137 @@
+// Motion control: timer set-up, tick handlers and failure handling.
+#include "motion/motioncontrol.h"
+
+#include <utility>
+
+#include "motion/portaccess.h"
+#include "platform/portdevice.h"
+
+namespace steptrace {
+
+namespace {
+
+constexpr std::uint32_t kStatusPollInterval = 10;  // ms
+constexpr std::uint32_t kAxisInterval = 1;         // ms, until a run sets the record's
+
+bool canTick(const TickTimer& timer) {
+    return timer.enabled() && timer.interval() != 0;
+}
+
+}  // namespace
+
+MotionControl::MotionControl(Machine& machine, MotionTimers timers, PortAccess& port)
+    : machine_(machine),
+      timers_(timers),
+      port_(port),
+      sequencer_(machine, timers.ThreadedTimer5, timers.ThreadedTimer6),
+      statusMonitor_(machine, port) {
+    TickTimer& poll = timers_.ThreadedTimer3;
+    poll.setInterval(kStatusPollInterval);
+    poll.setThreadPriority(TickTimer::ThreadPriority::Normal);
+    poll.setOnTimer([this](TickTimer&) { ThreadedTimer3Timer(); });
+    poll.setEnabled(true);
+
+    // The axis timers' workers run at the highest priority so that ticks follow the
+    // intervals as closely as the platform's sleep allows.
+    TickTimer& x = timers_.ThreadedTimer5;
+    x.setEnabled(false);
+    x.setInterval(kAxisInterval);
+    x.setThreadPriority(TickTimer::ThreadPriority::Highest);
+    x.setOnTimer([this](TickTimer&) { ThreadedTimer5Timer(); });
+
+    TickTimer& y = timers_.ThreadedTimer6;
+    y.setEnabled(false);
+    y.setInterval(kAxisInterval);
+    y.setThreadPriority(TickTimer::ThreadPriority::Highest);
+    y.setOnTimer([this](TickTimer&) { ThreadedTimer6Timer(); });
+}
+
+MotionControl::~MotionControl() {
+    for (TickTimer* timer :
+         {&timers_.ThreadedTimer3, &timers_.ThreadedTimer5, &timers_.ThreadedTimer6}) {
+        timer->setEnabled(false);
+        timer->setOnTimer({});
+    }
+}
+
+void MotionControl::plot_diagram() {
+    if (machine_.plot.table.end_position <= 0) {
+        return;
+    }
+    // "stop" halts the status poll too; a new run needs the limit switches again.
+    timers_.ThreadedTimer3.setEnabled(true);
+    sequencer_.plot_diagram();
+}
+
+void MotionControl::stop() {
+    timers_.ThreadedTimer3.setEnabled(false);
+    sequencer_.halt(RunPhase::Stopped);
+}
+
+void MotionControl::haltAxes() {
+    sequencer_.halt(RunPhase::Idle);
+}
+
+void MotionControl::ThreadedTimer3Timer() {
+    if (!canTick(timers_.ThreadedTimer3)) {
+        return;
+    }
+    try {
+        statusMonitor_.poll();
+    } catch (const PortError& error) {
+        fail(error);
+    }
+}
+
+void MotionControl::ThreadedTimer5Timer() {
+    axisTick(kXAxis, timers_.ThreadedTimer5);
+}
+
+void MotionControl::ThreadedTimer6Timer() {
+    axisTick(kYAxis, timers_.ThreadedTimer6);
+}
+
+void MotionControl::Next_cord() {
+    sequencer_.Next_cord();
+}
+
+bool MotionControl::axisTimersArmed() const {
+    return canTick(timers_.ThreadedTimer5) || canTick(timers_.ThreadedTimer6);
+}
+
+void MotionControl::setOnFailure(std::function<void(const std::string&)> onFailure) {
+    onFailure_ = std::move(onFailure);
+}
+
+void MotionControl::setOnStatus(std::function<void(std::int32_t)> onStatus) {
+    statusMonitor_.setOnStatus(std::move(onStatus));
+}
+
+// A tick that reaches us after its timer was stopped writes nothing: after "stop" returns,
+// no step goes out.
+void MotionControl::axisTick(const Axis& axis, TickTimer& timer) {
+    Record* record = machine_.plot.table.atCursor();
+    if (!canTick(timer) || record == nullptr) {
+        return;
+    }
+    try {
+        if (stepAxis(axis, *record, machine_.run, machine_.settings.tick_multiplier, port_,
+                     machine_.settings.port_base)) {
+            sequencer_.endRecord(axis);
+        }
+    } catch (const PortError& error) {
+        fail(error);
+    }
+}
+
+// Everything stops before the report, so no tick runs into the same failure while the
+// window shows it.
+void MotionControl::fail(const PortError& error) {
+    timers_.ThreadedTimer3.setEnabled(false);
+    sequencer_.halt(RunPhase::Failed);
+    if (onFailure_) {
+        onFailure_(error.what());
+    }
+}
+
+}  // namespace steptrace

@@ -1,0 +1,74 @@
+// Motion control: the status poll and the two axis step timers wired to the run sequencer.
+//
+// The window (or the headless tool) makes one MotionControl over the machine state, the three
+// timers and the port access, and binds its commands to it. Every handler runs on the main
+// thread, one at a time, so nothing here needs a lock. A port access that fails stops all
+// three timers and is reported once; no exception leaves a tick handler.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "motion/machine.h"
+#include "motion/runsequencer.h"
+#include "motion/statusmonitor.h"
+#include "platform/ticktimer.h"
+
+namespace steptrace {
+
+class PortAccess;
+class PortError;
+
+// The three timers, made by the caller (threaded in the program, virtual in tests).
+struct MotionTimers {
+    TickTimer& ThreadedTimer3;  // status poll
+    TickTimer& ThreadedTimer5;  // X axis
+    TickTimer& ThreadedTimer6;  // Y axis
+};
+
+class MotionControl {
+public:
+    // Sets up the timers: the status poll every 10 ms, enabled, normal priority; the axis
+    // timers at 1 ms, disabled, highest priority.
+    MotionControl(Machine& machine, MotionTimers timers, PortAccess& port);
+    // Disables the timers and unbinds their handlers.
+    ~MotionControl();
+    MotionControl(const MotionControl&) = delete;
+    MotionControl& operator=(const MotionControl&) = delete;
+
+    // "Start plotter": runs the loaded plot from (1, 1), restarting a run in progress, and
+    // resumes the status poll. Does nothing when nothing is loaded.
+    void plot_diagram();
+    // "stop": halts the status poll and both axes at once; nothing is written.
+    void stop();
+    // Ends a run before a load replaces the records under it.
+    void haltAxes();
+
+    void ThreadedTimer3Timer();  // status poll tick
+    void ThreadedTimer5Timer();  // X axis tick
+    void ThreadedTimer6Timer();  // Y axis tick
+    void Next_cord();
+
+    RunPhase phase() const { return sequencer_.phase(); }
+    // Whether an axis timer is enabled with a non-zero interval.
+    bool axisTimersArmed() const;
+
+    // Reports a failed port access; all three timers are already stopped when it is called.
+    void setOnFailure(std::function<void(const std::string& message)> onFailure);
+    // Shows each status byte the poll reads.
+    void setOnStatus(std::function<void(std::int32_t statusByte)> onStatus);
+
+private:
+    void axisTick(const Axis& axis, TickTimer& timer);
+    void fail(const PortError& error);
+
+    Machine& machine_;
+    MotionTimers timers_;
+    PortAccess& port_;
+    RunSequencer sequencer_;
+    StatusMonitor statusMonitor_;
+    std::function<void(const std::string&)> onFailure_;
+};
+
+}  // namespace steptrace

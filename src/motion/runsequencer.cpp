@@ -1,0 +1,100 @@
+// The run sequencer.
+#include "motion/runsequencer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace steptrace {
+
+namespace {
+
+// Timers take the whole interval: a record may wait longer than 65,535 ms between ticks.
+std::uint32_t timerInterval(std::int32_t milliseconds) {
+    return static_cast<std::uint32_t>(std::max(milliseconds, 0));
+}
+
+}  // namespace
+
+RunSequencer::RunSequencer(Machine& machine, TickTimer& xTimer, TickTimer& yTimer)
+    : table_(machine.plot.table), run_(machine.run), xTimer_(xTimer), yTimer_(yTimer) {}
+
+void RunSequencer::plot_diagram() {
+    // Raising both phases writes nothing: a step line the last run left high gets no rising
+    // edge from the first tick of this one.
+    run_.Xphase = 1;
+    run_.Yphase = 1;
+    run_.Xticks = 0;
+    run_.Yticks = 0;
+    run_.Xdone = 0;
+    run_.Ydone = 0;
+    table_.cursor = Position{1, 1};
+    phase_ = RunPhase::Running;
+    armFromCursor();
+}
+
+void RunSequencer::Next_cord() {
+    run_.Xticks = 0;
+    run_.Yticks = 0;
+    // Only the axis that ended the record raised its flag, so the cursor moves once.
+    const bool recordEnded = run_.Xdone == 1 || run_.Ydone == 1;
+    run_.Xdone = 0;
+    run_.Ydone = 0;
+    if (recordEnded && !advance()) {
+        finish();
+        return;
+    }
+    armFromCursor();
+}
+
+void RunSequencer::endRecord(const Axis& axis) {
+    run_.*axis.ticks = 0;
+    xTimer_.setEnabled(false);
+    yTimer_.setEnabled(false);
+    run_.*axis.done = 1;
+    Next_cord();
+}
+
+void RunSequencer::halt(RunPhase phase) {
+    xTimer_.setEnabled(false);
+    yTimer_.setEnabled(false);
+    phase_ = phase;
+}
+
+// A record that no axis can tick would leave both timers silent and the run stalled, so it
+// is passed over without output (its pen bit never reaches the port), however many follow.
+void RunSequencer::armFromCursor() {
+    for (;;) {
+        const Record& record = *table_.atCursor();
+        if (axisCanTick(kXAxis, record) || axisCanTick(kYAxis, record)) {
+            arm(record);
+            return;
+        }
+        if (!advance()) {
+            finish();
+            return;
+        }
+    }
+}
+
+// Moves the cursor on; returns false when it reached end_position, the first position the
+// load did not fill.
+bool RunSequencer::advance() {
+    table_.cursor.advance();
+    return table_.cursor.index() < table_.end_position && table_.cursor.holdsRecord();
+}
+
+// The axis that did not end the last record finishes the wait it was halted in; the new
+// interval applies from its next wait.
+void RunSequencer::arm(const Record& record) {
+    xTimer_.setInterval(timerInterval(record.Xinterval));
+    yTimer_.setInterval(timerInterval(record.Yinterval));
+    xTimer_.setEnabled(true);
+    yTimer_.setEnabled(true);
+}
+
+// The last byte written stays on the port lines.
+void RunSequencer::finish() {
+    halt(RunPhase::Done);
+}
+
+}  // namespace steptrace

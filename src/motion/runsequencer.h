@@ -1,0 +1,48 @@
+// The run sequencer: starts a run, moves from record to record, and ends the run.
+#pragma once
+
+#include "motion/axisstep.h"
+#include "motion/machine.h"
+#include "platform/ticktimer.h"
+
+namespace steptrace {
+
+enum class RunPhase {
+    Idle,     // no run: none started yet, or a load ended it
+    Running,  // a record is armed on the axis timers
+    Done,     // the run reached end_position
+    Stopped,  // "stop" halted it
+    Failed,   // a port access failed and everything was stopped
+};
+
+class RunSequencer {
+public:
+    RunSequencer(Machine& machine, TickTimer& xTimer, TickTimer& yTimer);
+
+    // Starts a run from (1, 1) with both step lines' phases raised, passing over records that
+    // cannot tick. The caller checks that a plot is loaded.
+    void plot_diagram();
+    // After an axis ended the record (both axis timers disabled): moves on to the next record
+    // that can tick and arms it, or ends the run at end_position.
+    void Next_cord();
+    // What an axis tick does when it has made the record's last tick for its axis.
+    void endRecord(const Axis& axis);
+    // Disables both axis timers, X first, and leaves the run in `phase`.
+    void halt(RunPhase phase);
+
+    RunPhase phase() const { return phase_; }
+
+private:
+    void armFromCursor();
+    bool advance();
+    void arm(const Record& record);
+    void finish();
+
+    RecordTable& table_;
+    RunState& run_;
+    TickTimer& xTimer_;
+    TickTimer& yTimer_;
+    RunPhase phase_ = RunPhase::Idle;
+};
+
+}  // namespace steptrace
