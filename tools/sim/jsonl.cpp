@@ -1,0 +1,102 @@
+// Writing the event lines of steptrace-sim.
+#include "jsonl.h"
+
+#include <nlohmann/json.hpp>
+
+namespace steptrace::sim {
+
+namespace {
+
+using Line = nlohmann::ordered_json;  // keeps the keys in the order other tools expect
+
+std::string text(std::string_view bytes) {
+    return latin1ToUtf8(bytes);
+}
+
+}  // namespace
+
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+void JsonlWriter::loadOk(std::string_view file, const LoadDisplay& display) {
+    load(file, display, std::nullopt);
+}
+
+void JsonlWriter::loadFailed(std::string_view file, const LoadDisplay& display,
+                             std::string_view error) {
+    load(file, display, error);
+}
+
+void JsonlWriter::load(std::string_view file, const LoadDisplay& display,
+                       std::optional<std::string_view> error) {
+    Line line;
+    line["event"] = "load";
+    line["file"] = text(file);
+    line["ok"] = !error;
+    if (error) line["error"] = text(*error);
+    line["Label1"] = text(display.Label1);
+    line["Label2"] = text(display.Label2);
+    line["Label9"] = text(display.Label9);
+    line["Edit5"] = text(display.Edit5);
+    line["Edit6"] = text(display.Edit6);
+    out_ << line.dump() << '\n';
+}
+
+void JsonlWriter::record(Position position, const Record& record) {
+    Line line;
+    line["event"] = "record";
+    line["index"] = position.index();
+    line["row"] = position.row;
+    line["col"] = position.col;
+    line["pen_bits"] = record.pen_bits;
+    line["Xdir"] = record.Xdir;
+    line["Ydir"] = record.Ydir;
+    line["Xsteps"] = record.Xsteps;
+    line["Ysteps"] = record.Ysteps;
+    line["Xperiod"] = record.Xperiod;
+    line["Yperiod"] = record.Yperiod;
+    line["Xinterval_text"] = text(record.Xinterval_text);
+    line["Yinterval_text"] = text(record.Yinterval_text);
+    line["Xinterval"] = record.Xinterval;
+    line["Yinterval"] = record.Yinterval;
+    out_ << line.dump() << '\n';
+}
+
+void JsonlWriter::write(std::int64_t timeMs, std::uint16_t port, std::uint16_t value) {
+    // Integers only, so the line is put together directly: a long trace has millions.
+    out_ << R"({"event":"write","t":)" << timeMs << R"(,"port":)" << port << R"(,"value":)" << value
+         << "}\n";
+}
+
+void JsonlWriter::error(std::int64_t timeMs, std::string_view message) {
+    Line line;
+    line["event"] = "error";
+    line["t"] = timeMs;
+    line["message"] = text(message);
+    out_ << line.dump() << '\n';
+}
+
+void JsonlWriter::end(std::int64_t timeMs, std::string_view reason, std::uint64_t writes,
+                      std::int32_t position) {
+    Line line;
+    line["event"] = "end";
+    line["t"] = timeMs;
+    line["reason"] = reason;
+    line["writes"] = writes;
+    line["position"] = position;
+    out_ << line.dump() << '\n';
+}
+
+}  // namespace steptrace::sim

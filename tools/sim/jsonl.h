@@ -1,0 +1,40 @@
+// The JSON Lines that steptrace-sim prints: one event per line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "plot/plotloader.h"
+#include "plot/recordtable.h"
+
+namespace steptrace::sim {
+
+// The program's texts are single bytes; bytes 0x80-0xFF become U+0080-U+00FF so every line
+// is valid UTF-8 whatever the plot file held.
+std::string latin1ToUtf8(std::string_view bytes);
+
+class JsonlWriter {
+public:
+    explicit JsonlWriter(std::ostream& out) : out_(out) {}
+
+    // What the window shows after a load attempt, and for a failed one the error box text.
+    void loadOk(std::string_view file, const LoadDisplay& display);
+    void loadFailed(std::string_view file, const LoadDisplay& display, std::string_view error);
+    void record(Position position, const Record& record);
+    // One port write at virtual time `timeMs`.
+    void write(std::int64_t timeMs, std::uint16_t port, std::uint16_t value);
+    void error(std::int64_t timeMs, std::string_view message);
+    void end(std::int64_t timeMs, std::string_view reason, std::uint64_t writes,
+             std::int32_t position);
+
+private:
+    void load(std::string_view file, const LoadDisplay& display,
+              std::optional<std::string_view> error);
+
+    std::ostream& out_;
+};
+
+}  // namespace steptrace::sim

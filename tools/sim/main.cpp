@@ -1,0 +1,78 @@
+// steptrace-sim: the program's core without a window, on a virtual clock and the simulated
+// plotter. Loads plot files as "Load file" would, optionally runs them, and prints JSON Lines.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jsonl.h"
+#include "motion/machine.h"
+#include "motion/motioncontrol.h"
+#include "motion/portaccess.h"
+#include "options.h"
+#include "platform/simulatedport.h"
+#include "platform/virtualclock.h"
+#include "plotloads.h"
+#include "tracingport.h"
+#include "virtualrun.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: steptrace-sim [--speed high|medium|slow] [--port 378|3BC|278|268] [--records]\n"
+    "                     [--run] [--trace] [--until MS] [--stop-at MS]\n"
+    "                     [--status T=V[,T=V...]] PLOTFILE...\n";
+
+constexpr int kExitLoadFailed = 1;
+constexpr int kExitUsage = 2;
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace steptrace;
+    using namespace steptrace::sim;
+
+    std::ios::sync_with_stdio(false);
+    Options options;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::cerr << "steptrace-sim: " << error.what() << '\n' << kUsage;
+        return kExitUsage;
+    }
+    JsonlWriter out(std::cout);
+
+    // The settings as the activation reset leaves them, then the menu choices.
+    Machine machine;
+    machine.settings.activationReset();
+    if (options.speedFactor) machine.settings.speed_factor = *options.speedFactor;
+    if (options.portBase) machine.settings.port_base = *options.portBase;
+
+    // Poll first, then X, then Y: the clock runs timers due at the same millisecond in the
+    // order they were made.
+    VirtualClock clock;
+    const std::unique_ptr<TickTimer> pollTimer = clock.createTimer();
+    const std::unique_ptr<TickTimer> xTimer = clock.createTimer();
+    const std::unique_ptr<TickTimer> yTimer = clock.createTimer();
+
+    SimulatedBus bus;
+    SimulatedPortFactory simulatedPorts(bus);
+    TracingPortFactory tracedPorts(simulatedPorts, [&](std::uint16_t address, std::uint16_t value) {
+        out.write(clock.now(), address, value);
+    });
+    PortAccess port(machine.run,
+                    options.trace ? static_cast<PortDeviceFactory&>(tracedPorts) : simulatedPorts);
+
+    // Made at virtual time 0, the program's start: the status poll ticks from 10 ms on.
+    MotionControl motion(machine, {*pollTimer, *xTimer, *yTimer}, port);
+    motion.setOnFailure([&](const std::string& message) { out.error(clock.now(), message); });
+
+    LoadDisplay display;
+    const bool allLoaded =
+        loadPlots(options.plotFiles, options.records, machine, motion, display, out);
+
+    const RunEnd end = runVirtually(
+        {options.run, options.statusChanges, options.stopAt, options.until}, clock, motion, bus);
+    out.end(end.time, end.reason, bus.writeCount(), machine.plot.table.cursor.index());
+    return allLoaded ? 0 : kExitLoadFailed;
+}

@@ -1,0 +1,98 @@
+// Parsing the command line of steptrace-sim.
+#include "options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+namespace steptrace::sim {
+
+namespace {
+
+constexpr std::int64_t kMaxTime = 1'000'000'000'000;  // virtual ms, about 31 years
+
+// A non-negative decimal number of virtual milliseconds or a status value; nothing else
+// (no sign, no blanks) is accepted, so a typing error never passes for a time.
+std::int64_t parseNumber(std::string_view text, std::int64_t max, std::string_view what) {
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text.front() == '-' || error != std::errc() || stop != end || value > max) {
+        throw UsageError("bad number '" + std::string(text) + "' for " + std::string(what));
+    }
+    return value;
+}
+
+double speedFactorOf(std::string_view name) {
+    // The factors of the "Speed Setting" menu items.
+    if (name == "high") return 0.6;
+    if (name == "medium") return 1.2;
+    if (name == "slow") return 1.8;
+    throw UsageError("bad value '" + std::string(name) + "' for --speed (high, medium or slow)");
+}
+
+std::uint16_t portBaseOf(std::string_view name) {
+    // The bases of the "Port setting" menu items, named as the menu names them.
+    if (name == "378") return 0x378;
+    if (name == "3BC" || name == "3bc") return 0x3BC;
+    if (name == "278") return 0x278;
+    if (name == "268") return 0x268;
+    throw UsageError("bad value '" + std::string(name) + "' for --port (378, 3BC, 278 or 268)");
+}
+
+void appendStatusChanges(std::string_view list, std::vector<StatusChange>& changes) {
+    std::size_t begin = 0;
+    while (begin <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', begin), list.size());
+        const std::string_view entry = list.substr(begin, comma - begin);
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string_view::npos) {
+            throw UsageError("bad --status entry '" + std::string(entry) + "' (expected T=V)");
+        }
+        const std::int64_t time = parseNumber(entry.substr(0, equals), kMaxTime, "--status");
+        const std::int64_t value = parseNumber(entry.substr(equals + 1), 255, "--status");
+        changes.push_back({time, static_cast<std::uint8_t>(value)});
+        begin = comma + 1;
+    }
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "--speed") {
+            options.speedFactor = speedFactorOf(value());
+        } else if (arg == "--port") {
+            options.portBase = portBaseOf(value());
+        } else if (arg == "--records") {
+            options.records = true;
+        } else if (arg == "--run") {
+            options.run = true;
+        } else if (arg == "--trace") {
+            options.trace = true;
+        } else if (arg == "--until") {
+            options.until = parseNumber(value(), kMaxTime, "--until");
+        } else if (arg == "--stop-at") {
+            options.stopAt = parseNumber(value(), kMaxTime, "--stop-at");
+        } else if (arg == "--status") {
+            appendStatusChanges(value(), options.statusChanges);
+        } else if (arg.size() > 1 && arg.front() == '-') {
+            throw UsageError("unknown option " + arg);
+        } else {
+            options.plotFiles.push_back(arg);
+        }
+    }
+    if (options.plotFiles.empty()) throw UsageError("missing PLOTFILE");
+    // Entries may come in any order; of two for the same time the later one holds.
+    std::stable_sort(options.statusChanges.begin(), options.statusChanges.end(),
+                     [](const StatusChange& a, const StatusChange& b) { return a.time < b.time; });
+    return options;
+}
+
+}  // namespace steptrace::sim

@@ -1,0 +1,39 @@
+// The command line of steptrace-sim: what to load, how to run, what to print.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace steptrace::sim {
+
+// A command line the tool cannot follow; the message is printed after "steptrace-sim: ".
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The status register reads `value` from virtual time `time` on.
+struct StatusChange {
+    std::int64_t time = 0;   // virtual ms
+    std::uint8_t value = 0;  // status register byte
+};
+
+struct Options {
+    std::optional<double> speedFactor;        // a "Speed Setting" choice before the first load
+    std::optional<std::uint16_t> portBase;    // a "Port setting" choice before the first load
+    bool records = false;                     // print every loaded record
+    bool run = false;                         // press "Start plotter" after the loads
+    bool trace = false;                       // print every port write
+    std::int64_t until = 86'400'000;          // virtual ms at which the run is cut off
+    std::optional<std::int64_t> stopAt;       // virtual ms at which "stop" is pressed
+    std::vector<StatusChange> statusChanges;  // in time order; 127 before the first
+    std::vector<std::string> plotFiles;       // in load order, as given
+};
+
+// Throws UsageError for an unknown option, a missing or bad value, or no PLOTFILE.
+Options parseOptions(const std::vector<std::string>& args);
+
+}  // namespace steptrace::sim

@@ -1,0 +1,65 @@
+// The run loop of steptrace-sim: ticks one at a time, with scheduled events in between.
+#include "virtualrun.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace steptrace::sim {
+
+namespace {
+
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+// How the run stands after the last tick or event; none while it can go on.
+std::optional<std::string_view> endReason(const MotionControl& motion) {
+    switch (motion.phase()) {
+        case RunPhase::Done:
+            return "done";
+        case RunPhase::Stopped:
+        case RunPhase::Failed:  // a failed port access stopped everything
+            return "stopped";
+        case RunPhase::Idle:
+        case RunPhase::Running:
+            break;
+    }
+    // The status poll may tick on, but without an armed axis nothing can move again.
+    if (!motion.axisTimersArmed()) return "idle";
+    return std::nullopt;
+}
+
+}  // namespace
+
+RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
+                    SimulatedBus& bus) {
+    auto status = schedule.statusChanges.begin();
+    std::int64_t stopAt = schedule.stopAt.value_or(kNever);
+    if (schedule.start) motion.plot_diagram();
+
+    while (true) {
+        if (const std::optional<std::string_view> reason = endReason(motion)) {
+            return {clock.now(), *reason};
+        }
+        const std::int64_t nextEvent =
+            std::min({status != schedule.statusChanges.end() ? status->time : kNever, stopAt,
+                      schedule.until});
+        // A tick due at the event's own millisecond waits: status changes and "stop" at T
+        // come before the ticks due at T.
+        if (const std::optional<std::int64_t> tick = clock.nextTickTime();
+            tick && *tick < nextEvent) {
+            clock.step();
+            continue;
+        }
+        clock.advanceTo(nextEvent);
+        // The cut-off comes before anything else scheduled for its millisecond.
+        if (nextEvent == schedule.until) return {clock.now(), "until"};
+        for (; status != schedule.statusChanges.end() && status->time == nextEvent; ++status) {
+            bus.setStatus(status->value);
+        }
+        if (stopAt == nextEvent) {
+            motion.stop();
+            stopAt = kNever;
+        }
+    }
+}
+
+}  // namespace steptrace::sim

@@ -1,0 +1,34 @@
+// A run of the loaded plot on the virtual clock, with the operator's presses and the limit
+// switches scheduled at virtual milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "motion/motioncontrol.h"
+#include "options.h"
+#include "platform/simulatedport.h"
+#include "platform/virtualclock.h"
+
+namespace steptrace::sim {
+
+struct RunSchedule {
+    bool start = false;                       // press "Start plotter" at virtual time 0
+    std::vector<StatusChange> statusChanges;  // in time order
+    std::optional<std::int64_t> stopAt;       // ms at which "stop" is pressed
+    std::int64_t until = 0;                   // ms at which the run is cut off
+};
+
+struct RunEnd {
+    std::int64_t time = 0;    // virtual ms
+    std::string_view reason;  // "done", "stopped", "until" or "idle"
+};
+
+// Runs from the clock's present time (0) until the run is done, stopped (by "stop" or a
+// failed port access), cut off at `until`, or idle: no axis timer can tick any more.
+RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
+                    SimulatedBus& bus);
+
+}  // namespace steptrace::sim
