@@ -1,0 +1,96 @@
+// How the window copes with a direction log that grows with every load of a full plot: the
+// time of a load with its display, of a repaint of the log box and of the whole window,
+// against a plain QLineEdit holding the same text, measured in one run.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "motion/machine.h"
+#include "plot/recordtable.h"
+#include "ui/tform1.h"
+
+namespace {
+
+// A plot that fills the record table: diagonal and single-axis moves, both directions.
+std::string fullPlot() {
+    std::string plot;
+    for (int i = 0; i < steptrace::Position::kCapacity; ++i) {
+        plot += (i % 2 ? "PD" : "PU");
+        plot += (i % 3 ? '+' : '-') + std::to_string(i % 97 + 1) + ',';
+        plot += (i % 5 ? '+' : '-') + std::to_string(i % 4 ? i % 89 : 0) + ';';
+    }
+    return plot;
+}
+
+double msSince(const QElapsedTimer& timer, qint64 startNs) {
+    return static_cast<double>(timer.nsecsElapsed() - startNs) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    const int loads = argc > 1 ? std::atoi(argv[1]) : 30;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("full.mind"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::fromStdString(fullPlot()));
+    }
+
+    steptrace::Machine machine;
+    steptrace::ui::TForm1 Form1(machine);
+    Form1.setPlotFileChooser([&path] { return std::optional<QString>(path); });
+    Form1.setErrorBox([](const steptrace::ui::ErrorBoxContent& content) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(content.text));
+    });
+    Form1.show();
+
+    // The box QLineEdit would be, showing the same text.
+    QLineEdit plain;
+    plain.setMaxLength(std::numeric_limits<int>::max());
+    plain.setGeometry(0, 0, Form1.Edit6->width(), Form1.Edit6->height());
+    plain.show();
+    app.processEvents();
+
+    std::printf("%5s %10s | %12s %12s %12s | %14s %14s | %8s\n", "load", "log chars", "load+show",
+                "Edit6 paint", "window paint", "QLineEdit set", "QLineEdit paint", "paint x");
+    QElapsedTimer timer;
+    timer.start();
+    for (int load = 1; load <= loads; ++load) {
+        qint64 start = timer.nsecsElapsed();
+        Form1.Loadfile1->trigger();
+        const double loadMs = msSince(timer, start);
+
+        start = timer.nsecsElapsed();
+        Form1.Edit6->repaint();
+        const double editPaintMs = msSince(timer, start);
+
+        start = timer.nsecsElapsed();
+        Form1.repaint();
+        const double windowPaintMs = msSince(timer, start);
+
+        if (load != 1 && load % 5 != 0 && load != loads) continue;
+        start = timer.nsecsElapsed();
+        plain.setText(Form1.Edit6->text());
+        const double plainSetMs = msSince(timer, start);
+        start = timer.nsecsElapsed();
+        plain.repaint();
+        const double plainPaintMs = msSince(timer, start);
+
+        std::printf("%5d %10lld | %9.2f ms %9.3f ms %9.2f ms | %11.2f ms %11.2f ms | %7.0fx\n",
+                    load, static_cast<long long>(Form1.Edit6->text().size()), loadMs, editPaintMs,
+                    windowPaintMs, plainSetMs, plainPaintMs, plainPaintMs / editPaintMs);
+    }
+    return 0;
+}

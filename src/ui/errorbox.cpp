@@ -1,0 +1,25 @@
+// The error box: the stop icon, the message and one OK button.
+#include "ui/errorbox.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include "platform/messages.h"
+#include "ui/textconv.h"
+
+namespace steptrace::ui {
+
+ErrorBoxContent errorBoxFor(const char* message) {
+    const QByteArray programPath = QFile::encodeName(QCoreApplication::applicationFilePath());
+    return {toQString(messages::errorBoxText(message)),
+            QFile::decodeName(
+                QByteArray::fromStdString(messages::applicationTitle(programPath.toStdString())))};
+}
+
+void showErrorBox(QWidget* parent, const ErrorBoxContent& content) {
+    QMessageBox box(QMessageBox::Critical, content.caption, content.text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+}  // namespace steptrace::ui
