@@ -11,6 +11,8 @@
 #include <string>
 
 #include "motion/machine.h"
+#include "platform/simulatedport.h"
+#include "platform/virtualclock.h"
 #include "plot/recordtable.h"
 #include "ui/tform1.h"
 
@@ -49,7 +51,12 @@ int main(int argc, char* argv[]) {
     }
 
     steptrace::Machine machine;
-    steptrace::ui::TForm1 Form1(machine);
+    // Timers on a clock that never moves, so no tick falls into a measurement.
+    steptrace::VirtualClock clock;
+    steptrace::SimulatedBus bus;
+    steptrace::SimulatedPortFactory ports(bus);
+    steptrace::ui::TForm1 Form1(
+        machine, {clock.createTimer(), clock.createTimer(), clock.createTimer()}, ports);
     Form1.setPlotFileChooser([&path] { return std::optional<QString>(path); });
     Form1.setErrorBox([](const steptrace::ui::ErrorBoxContent& content) {
         std::fprintf(stderr, "error: %s\n", qPrintable(content.text));

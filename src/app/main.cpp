@@ -1,14 +1,27 @@
-// Program entry: one machine for the whole run, the main window, the message loop.
+// Program entry: one machine for the whole run, the port devices, the timers, the main window
+// and the message loop.
 #include <QApplication>
+#include <memory>
 
 #include "motion/machine.h"
+#include "platform/hardwareportfactory.h"
+#include "platform/qt/threadedtimer.h"
+#include "platform/simulatedport.h"
 #include "ui/tform1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The machine outlives the window: both live until the message loop ends.
+    // Made before the window and destroyed after it: the window's ticks use all three.
     steptrace::Machine machine;
-    steptrace::ui::TForm1 Form1(machine);
+    // The plotter used where no parallel port can be reached; it keeps no list of writes, as
+    // the program may run for hours.
+    steptrace::SimulatedBus fallbackPlotter;
+    steptrace::HardwarePortFactory ports(fallbackPlotter);
+    steptrace::ui::TForm1 Form1(
+        machine,
+        {std::make_unique<steptrace::ThreadedTimer>(), std::make_unique<steptrace::ThreadedTimer>(),
+         std::make_unique<steptrace::ThreadedTimer>()},
+        ports);
     Form1.show();
     return app.exec();
 }

@@ -7,6 +7,16 @@
 
 namespace steptrace {
 
+namespace {
+
+std::string noticeFor(std::uint16_t base, const PortDeviceFactory::Opened& opened) {
+    if (!opened.notice.empty()) return opened.notice;
+    if (opened.description.empty()) return {};
+    return messages::portInUse(base, opened.description);
+}
+
+}  // namespace
+
 PortAccess::PortAccess(RunState& run, PortDeviceFactory& factory) : run_(run), factory_(factory) {}
 
 void PortAccess::setOnNotice(std::function<void(const std::string&)> onNotice) {
@@ -38,7 +48,10 @@ PortDevice& PortAccess::deviceFor(std::uint16_t base) {
     // Kept before the notice goes out, so that a failing notice handler cannot make the
     // device open a second time.
     devices_.push_back({base, std::move(opened.device)});
-    if (!opened.notice.empty() && onNotice_) onNotice_(opened.notice);
+    if (onNotice_) {
+        const std::string notice = noticeFor(base, opened);
+        if (!notice.empty()) onNotice_(notice);
+    }
     return *devices_.back().device;
 }
 

@@ -27,8 +27,9 @@ public:
     // then leaves status_byte as it was.
     void inPort(std::uint16_t port);
 
-    // Receives each device's notice once, when the device is opened; empty notices are not
-    // passed on.
+    // Receives one text per base, when its device is first opened: the device's notice when
+    // the hardware could not be used, otherwise which device is in use. A device that neither
+    // names itself nor has a notice gives no text.
     void setOnNotice(std::function<void(const std::string&)> onNotice);
 
 private:

@@ -20,7 +20,7 @@ PortDeviceFactory::Opened HardwarePortFactory::open(std::uint16_t base) {
     std::string reason;
     if (ppdevPath) {
         try {
-            return {std::make_unique<PpdevPort>(*ppdevPath, base), {}};
+            return {std::make_unique<PpdevPort>(*ppdevPath, base), *ppdevPath, {}};
         } catch (const PortError& e) {
             reason = e.what();
         }
@@ -28,7 +28,7 @@ PortDeviceFactory::Opened HardwarePortFactory::open(std::uint16_t base) {
 
     if (ppdevPath || parportRangeListed(base, procRoot_)) {
         try {
-            return {std::make_unique<DirectPort>(base), {}};
+            return {std::make_unique<DirectPort>(base), messages::directPortDevice(), {}};
         } catch (const PortError& e) {
             reason = reason.empty() ? e.what() : reason + "; " + e.what();
         }
@@ -36,7 +36,7 @@ PortDeviceFactory::Opened HardwarePortFactory::open(std::uint16_t base) {
         reason = messages::noParallelPortListed();
     }
 
-    return {std::make_unique<SimulatedPort>(fallback_, base),
+    return {std::make_unique<SimulatedPort>(fallback_, base), messages::simulatedPlotterDevice(),
             messages::simulatedPlotter(base, reason)};
 }
 

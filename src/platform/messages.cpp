@@ -45,7 +45,9 @@ std::string fileError(int code) {
     }
 }
 
-std::string ioError(int code) { return "I/O error " + std::to_string(code); }
+std::string ioError(int code) {
+    return "I/O error " + std::to_string(code);
+}
 
 std::string tooManyRecords(std::int64_t capacity) {
     return "The plot has more than " + std::to_string(capacity) +
@@ -55,6 +57,18 @@ std::string tooManyRecords(std::int64_t capacity) {
 std::string simulatedPlotter(std::uint16_t base, std::string_view reason) {
     return "No parallel port at " + hexAddress(base) + " (" + std::string(reason) +
            "): using the simulated plotter";
+}
+
+std::string portInUse(std::uint16_t base, std::string_view description) {
+    return "Parallel port at " + hexAddress(base) + ": " + std::string(description);
+}
+
+std::string directPortDevice() {
+    return "direct port I/O";
+}
+
+std::string simulatedPlotterDevice() {
+    return "simulated plotter";
 }
 
 std::string portAccessFailed(std::uint16_t address, std::string_view reason) {

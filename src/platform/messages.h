@@ -21,6 +21,12 @@ std::string tooManyRecords(std::int64_t capacity);
 
 // The port device notice, shown once per base address when the hardware is not used.
 std::string simulatedPlotter(std::uint16_t base, std::string_view reason);
+// The port device notice when the hardware is used: "Parallel port at 0x378: /dev/parport0".
+std::string portInUse(std::uint16_t base, std::string_view description);
+
+// The port devices as the operator sees them named (a ppdev device is named by its path).
+std::string directPortDevice();
+std::string simulatedPlotterDevice();
 
 // A port access that failed during a run or a status poll.
 std::string portAccessFailed(std::uint16_t address, std::string_view reason);

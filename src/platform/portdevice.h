@@ -30,6 +30,9 @@ class PortDeviceFactory {
 public:
     struct Opened {
         std::unique_ptr<PortDevice> device;
+        // The device actually used, for the operator: "/dev/parport0", "direct port I/O",
+        // "simulated plotter".
+        std::string description;
         std::string notice;  // non-empty when the hardware could not be used, saying why
     };
     virtual ~PortDeviceFactory() = default;

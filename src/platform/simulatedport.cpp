@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/messages.h"
+
 namespace steptrace {
 
 namespace {
@@ -39,7 +41,7 @@ std::uint8_t SimulatedPort::inByte(std::uint16_t address) {
 SimulatedPortFactory::SimulatedPortFactory(SimulatedBus& bus) : bus_(bus) {}
 
 PortDeviceFactory::Opened SimulatedPortFactory::open(std::uint16_t base) {
-    return {std::make_unique<SimulatedPort>(bus_, base), {}};
+    return {std::make_unique<SimulatedPort>(bus_, base), messages::simulatedPlotterDevice(), {}};
 }
 
 }  // namespace steptrace

@@ -6,12 +6,17 @@
 #include <QEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "plot/directionoverride.h"
 #include "ui/textconv.h"
@@ -99,20 +104,28 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& geometry) {
 
 }  // namespace
 
-TForm1::TForm1(Machine& machine, QWidget* parent)
+TForm1::TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports, QWidget* parent)
     : QMainWindow(parent),
       machine_(machine),
       choosePlotFile_([this] { return plotFileDialog_.choose(this); }),
-      showErrorBox_([this](const ErrorBoxContent& content) { showErrorBox(this, content); }) {
+      showErrorBox_([this](const ErrorBoxContent& content) { showErrorBox(this, content); }),
+      timers_(std::move(timers)),
+      port_(machine.run, ports),
+      motion_(machine, {*timers_.ThreadedTimer3, *timers_.ThreadedTimer5, *timers_.ThreadedTimer6},
+              port_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Steptrace"));
     setFont(windowFont());
     createControls();
     createMenus();
+    createStatusBar();
     createTabOrder();
     connectHandlers();
-    // With a typical frame (4-pixel borders, 23-pixel title) the window is about 485 x 363.
-    resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+    connectMotion();
+    // With a typical frame (4-pixel borders, 23-pixel title) the window is about 485 x 363,
+    // and taller by the status bar, which takes no room from the controls.
+    resize(kClientSize.width(), menuBar()->sizeHint().height() + kClientSize.height() +
+                                    statusBar()->sizeHint().height());
     move(194, 104);
 }
 
@@ -196,6 +209,18 @@ QAction* TForm1::addCommand(QMenu* menu, const QString& caption, const char* nam
     return action;
 }
 
+// The port device notice: not modal, and the latest text stays. The bar keeps two lines for it
+// from the start, so the longest notice (why the hardware could not be used) reads whole in
+// the window's width and the window does not change size when a notice comes.
+void TForm1::createStatusBar() {
+    PortNotice = new QLabel(statusBar());
+    PortNotice->setObjectName(QStringLiteral("PortNotice"));
+    PortNotice->setWordWrap(true);
+    PortNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    PortNotice->setFixedHeight(2 * PortNotice->fontMetrics().lineSpacing());
+    statusBar()->addWidget(PortNotice, 1);
+}
+
 // Group boxes and unselected radio buttons are no tab stops, so the window opens with the
 // focus on "Start plotter".
 void TForm1::createTabOrder() {
@@ -224,6 +249,22 @@ void TForm1::connectHandlers() {
     onSelected(RadioButton4, &TForm1::RadioButton4Click);
     connect(Button1, &QPushButton::clicked, this, [this] { runHandler(&TForm1::Button1Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { runHandler(&TForm1::Button3Click); });
+}
+
+// The motion control calls back from inside tick handlers, on the GUI thread.
+void TForm1::connectMotion() {
+    motion_.setOnStatus(
+        [this](std::int32_t statusByte) { Label7->setText(QString::number(statusByte)); });
+    port_.setOnNotice(
+        [this](const std::string& notice) { PortNotice->setText(toQString(notice)); });
+    // The box is modal: shown from the event loop after the failing tick has returned, so no
+    // modal loop runs inside a tick. Every timer is stopped by then, so one failure makes one
+    // box.
+    motion_.setOnFailure([this](const std::string& message) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { showErrorBox_(errorBoxFor(message.c_str())); },
+            Qt::QueuedConnection);
+    });
 }
 
 void TForm1::runHandler(Handler handler) {
@@ -295,14 +336,20 @@ void TForm1::Loadfile1Click() {
         showPositionDisplay();
         return;
     }
+    // A load that succeeds ends a run first, so the axes never go on over another plot's
+    // records; a failed one leaves the run alone.
     loadPlotFile(QFile::encodeName(*chosen).toStdString(), machine_.plot,
-                 machine_.settings.speed_factor, display_);
+                 machine_.settings.speed_factor, display_, [this] { motion_.haltAxes(); });
     showLoadDisplay();
 }
 
-void TForm1::Button1Click() {}
+void TForm1::Button1Click() {
+    motion_.plot_diagram();
+}
 
-void TForm1::Button3Click() {}
+void TForm1::Button3Click() {
+    motion_.stop();
+}
 
 void TForm1::showLoadDisplay() {
     Label1->setText(toQString(display_.Label1));

@@ -4,9 +4,14 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "motion/machine.h"
+#include "motion/motioncontrol.h"
+#include "motion/portaccess.h"
+#include "platform/portdevice.h"
+#include "platform/ticktimer.h"
 #include "plot/plotloader.h"
 #include "ui/autosizelabel.h"
 #include "ui/errorbox.h"
@@ -15,6 +20,7 @@
 
 class QAction;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -22,9 +28,18 @@ class QRadioButton;
 
 namespace steptrace::ui {
 
-// The window works on the machine it is given and never owns machine state. Every handler
-// run from the window goes through one error boundary that shows the error box, so no
-// exception crosses Qt's event loop.
+// The window's three tick timers, made by the caller in this order (threaded in the program,
+// on a virtual clock in tests).
+struct FormTimers {
+    std::unique_ptr<TickTimer> ThreadedTimer3;  // status poll
+    std::unique_ptr<TickTimer> ThreadedTimer5;  // X axis
+    std::unique_ptr<TickTimer> ThreadedTimer6;  // Y axis
+};
+
+// The window works on the machine it is given and never owns machine state. It owns its
+// three timers and the motion control over them, and reaches the port through the devices
+// `ports` opens. Every handler run from the window goes through one error boundary that shows
+// the error box, so no exception crosses Qt's event loop.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -33,7 +48,9 @@ public:
     // Shows the error box (modal) for an exception that ended a handler.
     using ErrorBox = std::function<void(const ErrorBoxContent&)>;
 
-    explicit TForm1(Machine& machine, QWidget* parent = nullptr);
+    // `ports` must outlive the window.
+    TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports,
+           QWidget* parent = nullptr);
 
     // Replace the dialog and the box, e.g. by tests that answer them without a modal loop.
     void setPlotFileChooser(PlotFileChooser chooser);
@@ -60,6 +77,7 @@ public:
     QLineEdit* Edit4 = nullptr;      // no role
     LogLineEdit* Edit5 = nullptr;    // Ysteps_log of the last load
     LogLineEdit* Edit6 = nullptr;    // direction_log ";" end_position; grows with every load
+    QLabel* PortNotice = nullptr;    // in the status bar: the port device in use, or why not
 
     QMenu* File1 = nullptr;
     QAction* Loadfile1 = nullptr;
@@ -103,8 +121,10 @@ private:
 
     void createControls();
     void createMenus();
+    void createStatusBar();
     void createTabOrder();
     void connectHandlers();
+    void connectMotion();
 
     QAction* addCommand(QMenu* menu, const QString& caption, const char* name, Handler handler);
     void runHandler(Handler handler);
@@ -117,6 +137,10 @@ private:
     PlotFileChooser choosePlotFile_;
     ErrorBox showErrorBox_;
     bool activated_ = false;  // the activation reset has run
+    // Made before and destroyed after the motion control that drives them.
+    FormTimers timers_;
+    PortAccess port_;
+    MotionControl motion_;
 };
 
 }  // namespace steptrace::ui

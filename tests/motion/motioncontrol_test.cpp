@@ -117,7 +117,7 @@ public:
         std::uint16_t address;
         bool operator==(const Access&) const = default;
     };
-    Opened open(std::uint16_t) override { return {std::make_unique<Device>(*this), {}}; }
+    Opened open(std::uint16_t) override { return {std::make_unique<Device>(*this), {}, {}}; }
     std::vector<Access> accesses;
 
 private:
@@ -177,7 +177,7 @@ TEST(MotionControlTest, SuccessfulLoadEndsTheRunAndFailedLoadLeavesItAlone) {
 class FailingFactory : public PortDeviceFactory {
 public:
     FailingFactory(bool failWrites, int failures) : failWrites_(failWrites), failures_(failures) {}
-    Opened open(std::uint16_t) override { return {std::make_unique<Device>(*this), {}}; }
+    Opened open(std::uint16_t) override { return {std::make_unique<Device>(*this), {}, {}}; }
 
 private:
     class Device : public PortDevice {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/messages.h"
@@ -39,7 +40,7 @@ public:
 
 class FailingFactory : public PortDeviceFactory {
 public:
-    Opened open(std::uint16_t) override { return {std::make_unique<FailingPort>(), {}}; }
+    Opened open(std::uint16_t) override { return {std::make_unique<FailingPort>(), {}, {}}; }
 };
 
 struct PortAccessTest : testing::Test {
@@ -114,16 +115,65 @@ TEST(PortAccessNotice, EachDeviceNoticeIsDeliveredOnce) {
                                                  "notice for " + std::to_string(0x3BC)}));
 }
 
-TEST(PortAccessNotice, EmptyNoticeIsNotPassedOn) {
+// Opens simulated ports that carry the given description and notice.
+class DescribedFactory : public PortDeviceFactory {
+public:
+    DescribedFactory(SimulatedBus& bus, std::string description, std::string notice)
+        : bus_(bus), description_(std::move(description)), notice_(std::move(notice)) {}
+    Opened open(std::uint16_t base) override {
+        return {std::make_unique<SimulatedPort>(bus_, base), description_, notice_};
+    }
+
+private:
+    SimulatedBus& bus_;
+    std::string description_;
+    std::string notice_;
+};
+
+struct NoticeCase {
+    const char* name;
+    const char* description;
+    const char* notice;
+    std::vector<std::string> expected;  // the texts after accesses at 0x278 and 0x378
+};
+
+class PortAccessNoticeText : public testing::TestWithParam<NoticeCase> {};
+
+TEST_P(PortAccessNoticeText, SaysWhyTheHardwareIsNotUsedOrWhichDeviceIs) {
     SimulatedBus bus;
-    SimulatedPortFactory factory(bus);
+    DescribedFactory factory(bus, GetParam().description, GetParam().notice);
     RunState run;
     PortAccess access(run, factory);
-    int calls = 0;
-    access.setOnNotice([&calls](const std::string&) { ++calls; });
-    access.outPort(0x378, 1);
-    EXPECT_EQ(calls, 0);
+    std::vector<std::string> notices;
+    access.setOnNotice([&notices](const std::string& notice) { notices.push_back(notice); });
+    access.outPort(0x278, 1);
+    access.inPort(0x379);
+    EXPECT_EQ(notices, GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PortAccessNoticeText,
+    testing::Values(NoticeCase{"Ppdev",
+                               "/dev/parport0",
+                               "",
+                               {"Parallel port at 0x278: /dev/parport0",
+                                "Parallel port at 0x378: /dev/parport0"}},
+                    NoticeCase{"DirectIo",
+                               "direct port I/O",
+                               "",
+                               {messages::portInUse(0x278, messages::directPortDevice()),
+                                messages::portInUse(0x378, messages::directPortDevice())}},
+                    NoticeCase{"SimulatedChosenOnPurpose",
+                               "simulated plotter",
+                               "",
+                               {"Parallel port at 0x278: simulated plotter",
+                                "Parallel port at 0x378: simulated plotter"}},
+                    NoticeCase{"HardwareRefused",
+                               "simulated plotter",
+                               "no port here",
+                               {"no port here", "no port here"}},
+                    NoticeCase{"UnnamedDevice", "", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::string failureOf(const std::function<void()>& operation) {
     try {

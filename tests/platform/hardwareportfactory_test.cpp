@@ -20,6 +20,7 @@ TEST_P(HardwarePortFactoryWithoutPort, FallsBackToTheSimulatedPlotterAndSaysWhy)
     PortDeviceFactory::Opened opened = factory.open(base);
 
     EXPECT_EQ(opened.notice, messages::simulatedPlotter(base, messages::noParallelPortListed()));
+    EXPECT_EQ(opened.description, "simulated plotter");
     ASSERT_NE(opened.device, nullptr);
     opened.device->outWord(base, 0x13);
     EXPECT_EQ(fallback.dataRegister(base), 0x13);

@@ -89,6 +89,8 @@ TEST(Notices, NameTheirAddressesInUpperCaseHex) {
               "No parallel port at 0x378 (no permission): using the simulated plotter");
     EXPECT_EQ(simulatedPlotter(0x3BC, "/dev/parport0 missing"),
               "No parallel port at 0x3BC (/dev/parport0 missing): using the simulated plotter");
+    EXPECT_EQ(portInUse(0x3BC, "/dev/parport1"), "Parallel port at 0x3BC: /dev/parport1");
+    EXPECT_EQ(portInUse(0x268, directPortDevice()), "Parallel port at 0x268: direct port I/O");
     EXPECT_EQ(portAccessFailed(0x379, "device gone"), "Port access at 0x379 failed (device gone)");
     EXPECT_EQ(portAccessFailed(0x26A, ""), "Port access at 0x26A failed ()");
 }

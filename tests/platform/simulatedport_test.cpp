@@ -79,12 +79,13 @@ TEST(SimulatedPort, PortsOnOneBusShareStatusAndRegisters) {
     EXPECT_EQ(second.inByte(0x278), 9);
 }
 
-TEST(SimulatedPortFactory, OpensAPortOnItsBusWithoutNotice) {
+TEST(SimulatedPortFactory, OpensANamedPortOnItsBusWithoutNotice) {
     SimulatedBus bus;
     SimulatedPortFactory factory(bus);
     PortDeviceFactory::Opened opened = factory.open(0x268);
     ASSERT_NE(opened.device, nullptr);
     EXPECT_TRUE(opened.notice.empty());
+    EXPECT_EQ(opened.description, "simulated plotter");
     opened.device->outWord(0x268, 0x1F);
     EXPECT_EQ(bus.dataRegister(0x268), 0x1F);
     bus.setStatus(0x5F);

@@ -5,13 +5,18 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "formfixture.h"
+#include "platform/messages.h"
 #include "ui/autosizelabel.h"
+#include "ui/textconv.h"
 #include "uitestsupport.h"
 
 namespace steptrace::ui::test {
@@ -115,6 +120,23 @@ TEST_F(LayoutTest, WindowHasCaptionPlaceFontAndClientArea) {
     EXPECT_EQ(form.font().pixelSize(), 11);
     ASSERT_TRUE(showActive(form));
     EXPECT_EQ(form.centralWidget()->size(), QSize(477, 317));
+}
+
+// The status bar adds its height below the designer's client area instead of covering it,
+// and its two lines hold the longest notice whole.
+TEST_F(LayoutTest, StatusBarSitsBelowTheControlsAndHoldsTheLongNoticeWhole) {
+    ASSERT_TRUE(showActive(form));
+    const QSize windowSize = form.size();
+    const QRect bar = form.statusBar()->geometry();
+    EXPECT_GT(bar.top(), form.centralWidget()->geometry().bottom());
+    EXPECT_EQ(windowSize.height(), form.menuBar()->height() + 317 + bar.height());
+    EXPECT_EQ(windowSize.width(), 477);
+
+    form.PortNotice->setText(toQString(
+        messages::simulatedPlotter(0x3BC, messages::systemCallFailed("/dev/parport1", EACCES))));
+    QApplication::processEvents();
+    EXPECT_LE(form.PortNotice->heightForWidth(form.PortNotice->width()), form.PortNotice->height());
+    EXPECT_EQ(form.size(), windowSize);
 }
 
 TEST_F(LayoutTest, DisplaysHaveTheirColoursAndFonts) {
