@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace steptrace {
@@ -14,6 +15,19 @@ namespace {
 // SCHED_FIFO priority of a Highest worker: above every ordinary thread, so that a busy
 // machine does not delay the wake-up, and below the kernel's interrupt threads (50).
 constexpr int kHighestFifoPriority = 10;
+
+// The worker posts a tick this much ahead of the wait's end, so that the GUI thread's
+// wake-up (tens of microseconds, more on a virtual machine whose idle core sleeps deeply)
+// overlaps the end of the wait instead of adding to every period. The lead follows three
+// quarters of the recent hand-over times, so the GUI thread seldom has to hold a tick back,
+// and never more than the cap.
+constexpr std::chrono::microseconds kMaxHandOverLead{200};
+
+std::chrono::nanoseconds nextHandOverLead(std::chrono::nanoseconds lead,
+                                          std::chrono::nanoseconds handOver) {
+    const auto target = std::min<std::chrono::nanoseconds>(handOver * 3 / 4, kMaxHandOverLead);
+    return (lead * 7 + target) / 8;
+}
 
 }  // namespace
 
@@ -74,9 +88,11 @@ void ThreadedTimer::change(Apply apply) {
             wait_ = Wait::InProgress;
             waitEnd_ = Clock::now() + std::chrono::milliseconds(interval_);
         }
-        // A tick posted but not yet handled is dropped; the timer has no wait left.
+        // A tick posted but not yet handled is dropped. If it was posted ahead of the wait's
+        // end, that end is kept like any other halted wait; otherwise no wait is left.
         if (!nowTicking && wait_ == Wait::HandedOver) {
-            wait_ = Wait::None;
+            ++ticket_;
+            wait_ = Clock::now() < waitEnd_ ? Wait::InProgress : Wait::None;
         }
     }
     // A halted worker is not woken: it sleeps through to its deadline, finds the timer
@@ -112,8 +128,9 @@ void ThreadedTimer::runWorker() {
     while (!stopping_) {
         if (!workerMayTick_ || wait_ != Wait::InProgress) {
             wake_.wait(lock);
-        } else if (Clock::now() < waitEnd_) {
-            wake_.wait_until(lock, waitEnd_);
+        } else if (const Clock::time_point postAt = waitEnd_ - handOverLead_;
+                   Clock::now() < postAt) {
+            wake_.wait_until(lock, postAt);
         } else {
             wait_ = Wait::HandedOver;
             const std::uint64_t ticket = ++ticket_;
@@ -121,14 +138,17 @@ void ThreadedTimer::runWorker() {
             // Posted, so the tick is handled wherever the GUI thread takes its events,
             // modal loops included. The destructor joins this thread before the object
             // goes, and the object's destruction discards a post not yet handled.
+            const Clock::time_point postedAt = Clock::now();
             QMetaObject::invokeMethod(
-                this, [this, ticket] { handleTick(ticket); }, Qt::QueuedConnection);
+                this, [this, ticket, postedAt] { handleTick(ticket, postedAt); },
+                Qt::QueuedConnection);
             lock.lock();
         }
     }
 }
 
-void ThreadedTimer::handleTick(std::uint64_t ticket) {
+void ThreadedTimer::handleTick(std::uint64_t ticket, Clock::time_point postedAt) {
+    Clock::time_point waitEnd;
     {
         std::lock_guard lock(mutex_);
         // Stopped after the hand-over (and maybe started again): this tick is dropped.
@@ -136,6 +156,12 @@ void ThreadedTimer::handleTick(std::uint64_t ticket) {
             return;
         }
         wait_ = Wait::InHandler;
+        waitEnd = waitEnd_;
+        handOverLead_ = nextHandOverLead(handOverLead_, Clock::now() - postedAt);
+    }
+    // A post that came in ahead of the wait's end holds the handler back until that end:
+    // a tick never comes early. The lead keeps this to a few microseconds.
+    while (Clock::now() < waitEnd) {
     }
     // A copy, because the handler may replace itself while it runs.
     const std::shared_ptr<const Handler> handler = handler_;

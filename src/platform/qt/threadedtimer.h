@@ -52,7 +52,7 @@ private:
     void startWorker();
     void applyPriority();
     void runWorker();
-    void handleTick(std::uint64_t ticket);
+    void handleTick(std::uint64_t ticket, Clock::time_point postedAt);
     void finishTick(std::exception_ptr error);
 
     // Used on the GUI thread only.
@@ -71,6 +71,7 @@ private:
     Wait wait_ = Wait::None;
     Clock::time_point waitEnd_;  // meaningful while wait_ is InProgress
     std::uint64_t ticket_ = 0;   // numbers the hand-overs, so that a dropped one stays dropped
+    std::chrono::nanoseconds handOverLead_{0};  // how far ahead of a wait's end the tick is posted
 
     std::thread worker_;  // started at the first start, so an idle timer costs nothing
 };
