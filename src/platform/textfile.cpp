@@ -50,6 +50,9 @@ std::string readFileBytes(const std::string& path) {
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) throw FileError::fromErrno(errno);
     if (S_ISDIR(info.st_mode)) throw FileError::fromErrno(EISDIR);
+    // Only files and pipes come to an end: a device such as /dev/zero would be read until the
+    // memory runs out.
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) throw FileError::fromErrno(EACCES);
 
     std::string bytes;
     // The size is a hint only: the file may grow or shrink while it is read.
