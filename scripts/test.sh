@@ -1,9 +1,92 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the normal build, then the whole suite
+# under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded parts (timer, motion, window,
+# stress) under ThreadSanitizer, and each fuzz target for a minute. Any sanitizer report or
+# fuzzer finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
+jobs="$(nproc)"
+sanitizers="$PWD/tests/sanitizers"
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "build and test"
 cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+# A build of its own per sanitizer, without the benchmarks. -O1 keeps the stacks readable and
+# the tests quick.
+sanitized_build() {
+    local dir="$1" flags="$2"
+    shift 2
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DSTEPTRACE_BUILD_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer $flags" >/dev/null
+    cmake --build "$dir" -j"$jobs" "$@"
+}
+
+# The stress run is shorter here: the sanitizers slow every tick, and the normal build has
+# already run it at full length.
+export STEPTRACE_STRESS_SECONDS=5
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+sanitized_build build-asan \
+    "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
+ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+step "ThreadSanitizer: timer, motion, window and stress tests"
+sanitized_build build-tsan "-fsanitize=thread" \
+    --target timer_tests motion_tests ui_tests stress_tests stress_window
+# Qt is not instrumented. Its event queue (where the timer workers post their ticks), its caches
+# and its own threads share memory under locks ThreadSanitizer cannot see, and it copies and frees
+# that memory through the C library, whose calls ThreadSanitizer checks: each would be reported.
+# So the accesses inside C library calls are not checked (ignore_interceptors_accesses); every
+# lock still is, and so is our own shared state, plain loads and stores under std::mutex.
+tsan_options="halt_on_error=1:exitcode=66:second_deadlock_stack=1:ignore_interceptors_accesses=1"
+tsan() { TSAN_OPTIONS="$tsan_options:suppressions=$sanitizers/tsan.supp" "$@"; }
+# The real-time tick contract times each tick to a few tens of ms, which ThreadSanitizer's
+# slowdown can break; its timing is judged by the runs above. Here it runs for its threads: only
+# a sanitizer report (exit status 66) or a crash fails it.
+status=0
+tsan build-tsan/tests/timer_tests --gtest_brief=1 --gtest_filter='*TickContract*' || status=$?
+if ((status != 0 && status != 1)); then exit "$status"; fi
+tsan build-tsan/tests/timer_tests --gtest_brief=1 --gtest_filter='-*TickContract*'
+tsan build-tsan/tests/motion_tests --gtest_brief=1
+tsan build-tsan/tests/ui_tests --gtest_brief=1
+# The window closed mid-run starts child processes. QProcess starts them vfork-style, the child
+# sharing the parent's memory until it executes the program, and ThreadSanitizer's runtime, called
+# in that child, then works on the parent's state: the parent's later reports cannot be trusted.
+# So that test has a process of its own.
+tsan build-tsan/tests/stress_tests --gtest_brief=1 --gtest_filter='-ClosingMidRun.*'
+tsan build-tsan/tests/stress_tests --gtest_brief=1 --gtest_filter='ClosingMidRun.*'
+
+step "libFuzzer: each target for 60 s"
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSTEPTRACE_BUILD_FUZZ=ON \
+    -DSTEPTRACE_BUILD_TESTS=OFF -DSTEPTRACE_BUILD_BENCH=OFF -DSTEPTRACE_BUILD_GUI=OFF >/dev/null
+fuzz_targets=(fuzz_plotload fuzz_textconv)
+cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]}"
+# New inputs go to the build folder; the checked-in seeds are only read. The targets run side by
+# side, one per core.
+pids=()
+for target in "${fuzz_targets[@]}"; do
+    mkdir -p "build-fuzz/corpus/$target" build-fuzz/findings
+    "build-fuzz/tests/fuzz/$target" -max_total_time=60 -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="build-fuzz/findings/$target-" \
+        "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
+        >"build-fuzz/$target.log" 2>&1 &
+    pids+=($!)
+done
+failed=0
+for i in "${!fuzz_targets[@]}"; do
+    if ! wait "${pids[$i]}"; then
+        failed=1
+        echo "${fuzz_targets[$i]}: finding, see build-fuzz/${fuzz_targets[$i]}.log" >&2
+        tail -n 40 "build-fuzz/${fuzz_targets[$i]}.log" >&2
+    fi
+    grep -E '^(Done|stat::number_of_executed_units)' "build-fuzz/${fuzz_targets[$i]}.log" || true
+done
+exit "$failed"

@@ -1,0 +1,104 @@
+// The stress tests' rig: the window on the real threaded timers, each timer watched for
+// overlapping handlers, and port devices that count every write by axis and record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "motion/machine.h"
+#include "platform/portdevice.h"
+#include "platform/qt/threadedtimer.h"
+#include "platform/ticktimer.h"
+#include "ui/tform1.h"
+
+namespace steptrace::stress {
+
+// The window's timers, in the order the window takes them.
+enum TimerId { kStatusPoll = 0, kXAxis = 1, kYAxis = 2, kTimerCount = 3 };
+
+// What the tick handlers of the three timers did: they must run one at a time, on the GUI
+// thread.
+struct HandlerWatch {
+    std::thread::id guiThread = std::this_thread::get_id();
+    std::optional<TimerId> running;                 // the timer whose handler runs now
+    std::int64_t overlaps = 0;                      // handlers started while another was running
+    std::int64_t offGuiThread = 0;                  // handlers run on another thread
+    std::array<std::int64_t, kTimerCount> ticks{};  // handler calls per timer
+};
+
+// A threaded timer whose handler reports to the watch around each call.
+class WatchedTimer : public TickTimer {
+public:
+    WatchedTimer(HandlerWatch& watch, TimerId id);
+
+    void setEnabled(bool enabled) override { timer_.setEnabled(enabled); }
+    bool enabled() const override { return timer_.enabled(); }
+    void setInterval(std::uint32_t milliseconds) override { timer_.setInterval(milliseconds); }
+    std::uint32_t interval() const override { return timer_.interval(); }
+    void setThreadPriority(ThreadPriority priority) override { timer_.setThreadPriority(priority); }
+    void setOnTimer(Handler handler) override;
+    void setOnError(ErrorHandler handler) override { timer_.setOnError(std::move(handler)); }
+
+private:
+    HandlerWatch& watch_;
+    TimerId id_;
+    ThreadedTimer timer_;
+};
+
+// Every port write, counted by the axis whose tick made it and the record at the cursor.
+struct PortLog {
+    explicit PortLog(const HandlerWatch& watch, const RecordTable& table);
+
+    const HandlerWatch& watch;
+    const RecordTable& table;
+    // Writes per record (in record order), by the X and the Y axis; sized once for the table.
+    std::vector<std::array<std::int32_t, 2>> perRecord;
+    std::int64_t writes = 0;
+    std::int64_t writesOutsideAxisTicks = 0;
+    std::int64_t reads = 0;
+    bool stopped = false;  // set once "stop" has returned
+    std::int64_t writesAfterStop = 0;
+};
+
+// Port devices on the log, reading 127 (no limit switch). A device can be made to fail: from
+// its (writes + 1)-th write on, every write throws PortError("cable pulled"); reads go on.
+class RecordingPorts : public PortDeviceFactory {
+public:
+    explicit RecordingPorts(PortLog& log);
+    // The device next opened for `base` fails after `writes` good writes.
+    void failAt(std::uint16_t base, std::int64_t writes);
+    Opened open(std::uint16_t base) override;
+    // Writes attempted on failing devices after their first failure.
+    std::int64_t attemptsAfterFailure() const { return *attemptsAfterFailure_; }
+
+private:
+    PortLog& log_;
+    std::optional<std::pair<std::uint16_t, std::int64_t>> failing_;
+    std::shared_ptr<std::int64_t> attemptsAfterFailure_ = std::make_shared<std::int64_t>(0);
+};
+
+// The window over `machine` on three watched threaded timers; `timers` receives them.
+std::unique_ptr<ui::TForm1> makeWindow(Machine& machine, HandlerWatch& watch,
+                                       PortDeviceFactory& ports,
+                                       std::array<TickTimer*, kTimerCount>& timers);
+
+// The ordinal of the record at `position` (0 for (1, 1)).
+std::int32_t recordOrdinal(Position position);
+
+// The process's resident memory in kB, from /proc/self/statm.
+std::int64_t residentKilobytes();
+
+// Closes the next modal dialog or message box once it is shown (after `afterMs`), as an
+// operator pressing Cancel or OK; `closed` receives the box's text (empty for other dialogs).
+void closeModalSoon(int afterMs, std::function<void(const QString& text)> closed = {});
+
+// How long the stress run lasts: STEPTRACE_STRESS_SECONDS, 20 s when unset.
+double stressSeconds();
+
+}  // namespace steptrace::stress
