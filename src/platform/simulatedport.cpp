@@ -31,6 +31,8 @@ SimulatedPort::SimulatedPort(SimulatedBus& bus, std::uint16_t base) : bus_(bus),
 
 void SimulatedPort::outWord(std::uint16_t address, std::uint16_t value) {
     bus_.record(address, value);
+    const bool reachesData = address == base_ || static_cast<std::uint16_t>(address + 1) == base_;
+    if (reachesData && bus_.machine()) bus_.machine()->dataWritten(bus_.dataRegister(base_));
 }
 
 std::uint8_t SimulatedPort::inByte(std::uint16_t address) {

@@ -18,6 +18,15 @@ struct PortWrite {
     friend bool operator==(const PortWrite&, const PortWrite&) = default;
 };
 
+// A machine wired to the simulated ports: it sees every byte that lands on a data register
+// and drives every status register.
+class SimulatedMachine {
+public:
+    virtual ~SimulatedMachine() = default;
+    virtual void dataWritten(std::uint8_t data) = 0;
+    virtual std::uint8_t status() const = 0;
+};
+
 // The I/O address space the simulated ports share: every register's last byte, and one status
 // byte that every status register reads (the limit switches).
 class SimulatedBus {
@@ -28,8 +37,13 @@ public:
     explicit SimulatedBus(std::function<std::int64_t()> clock = {}, bool keepWrites = false);
 
     // What every status register reads; 0x7F (all lines high: no limit switch) at the start.
+    // With a machine attached, the machine drives it instead.
     void setStatus(std::uint8_t value);
-    std::uint8_t status() const { return status_; }
+    std::uint8_t status() const { return machine_ ? machine_->status() : status_; }
+
+    // The machine behind every simulated port, or null for none. It must outlive its use here.
+    void attach(SimulatedMachine* machine) { machine_ = machine; }
+    SimulatedMachine* machine() const { return machine_; }
 
     // The last byte written at `address` (0 at the start).
     std::uint8_t dataRegister(std::uint16_t address) const { return registers_[address]; }
@@ -44,13 +58,15 @@ private:
     std::function<std::int64_t()> clock_;
     bool keepWrites_;
     std::uint8_t status_ = 0x7F;
+    SimulatedMachine* machine_ = nullptr;
     std::vector<std::uint8_t> registers_;  // one byte per I/O address, allocated once
     std::size_t writeCount_ = 0;
     std::vector<PortWrite> writes_;
 };
 
 // One simulated parallel port: its status register (`base` + 1) reads the bus status, every
-// other address reads back the last byte written there.
+// other address reads back the last byte written there. A write that reaches its data register
+// (`base`) goes on to the attached machine.
 class SimulatedPort : public PortDevice {
 public:
     SimulatedPort(SimulatedBus& bus, std::uint16_t base);

@@ -9,17 +9,17 @@ namespace steptrace {
 
 // One move of the plot, with the fields already shifted into their output-byte places.
 struct Record {
-    std::int32_t pen_bits = 0;  // 16 pen up, 0 pen down
-    std::int32_t Xdir = 0;      // 2 clockwise, 0 counter-clockwise
-    std::int32_t Ydir = 0;      // 8 clockwise, 0 counter-clockwise
-    std::int32_t Xsteps = 0;    // X ticks (step-line toggles) the record asks for
-    std::int32_t Ysteps = 0;    // Y ticks
-    double Xperiod = 0.0;       // ms between X ticks, before rounding
-    double Yperiod = 0.0;       // ms between Y ticks, before rounding
-    std::string Xinterval_text; // first five characters of the formatted Xperiod
+    std::int32_t pen_bits = 0;   // 16 pen up, 0 pen down
+    std::int32_t Xdir = 0;       // 2 clockwise, 0 counter-clockwise
+    std::int32_t Ydir = 0;       // 8 clockwise, 0 counter-clockwise
+    std::int32_t Xsteps = 0;     // X ticks (step-line toggles) the record asks for
+    std::int32_t Ysteps = 0;     // Y ticks
+    double Xperiod = 0.0;        // ms between X ticks, before rounding
+    double Yperiod = 0.0;        // ms between Y ticks, before rounding
+    std::string Xinterval_text;  // first five characters of the formatted Xperiod
     std::string Yinterval_text;
-    std::int32_t Xinterval = 0; // whole ms between X ticks, for the X axis timer
-    std::int32_t Yinterval = 0; // whole ms between Y ticks
+    std::int32_t Xinterval = 0;  // whole ms between X ticks, for the X axis timer
+    std::int32_t Yinterval = 0;  // whole ms between Y ticks
 
     bool operator==(const Record&) const = default;
 };
@@ -53,6 +53,9 @@ struct Position {
 class RecordTable {
 public:
     RecordTable();
+    // Every record and the cursor, copied: the twin run works on a copy of the loaded plot.
+    RecordTable(const RecordTable& other);
+    RecordTable& operator=(const RecordTable& other);
 
     // The record at `position`, or nullptr when the position designates no record.
     Record* find(Position position);

@@ -1,0 +1,119 @@
+// The simulated plotter: a head with a pen that the data register's step lines move, in a
+// travel area whose limit switches drive the status register.
+//
+// The model sees what a real plotter's drivers see: a step on each rising edge of an axis's
+// step line, in the direction that the same write shows on that axis's direction line. Every
+// write replaces the whole register, so an X write drops the Y step line (a falling edge, no
+// step) and the other way round. Beyond each switch, a hard stop holds the head: a step that
+// would pass it is lost, as a stalled motor loses it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/simulatedport.h"
+
+namespace steptrace {
+
+// The machine's travel area and where the head stands when the program starts. All in steps.
+struct PlotterGeometry {
+    std::int32_t width = 8000;   // the +X switch closes at x >= width
+    std::int32_t height = 6000;  // the +Y switch closes at y >= height
+    std::int32_t startX = 4000;
+    std::int32_t startY = 3000;
+
+    bool operator==(const PlotterGeometry&) const = default;
+};
+
+// The switches, as bits of PlotterModel::closedSwitches().
+enum PlotterSwitch : std::uint8_t {
+    kSwitchMinusX = 1,  // x <= 0: PAPER END low
+    kSwitchPlusX = 2,   // x >= width: SELECT low
+    kSwitchMinusY = 4,  // y <= 0: ACK low
+    kSwitchPlusY = 8,   // y >= height: BUSY low
+};
+
+// How far beyond a switch the hard stop lies, in steps.
+inline constexpr std::int32_t kHardStopOvertravel = 20;
+
+// Bits of the data register.
+inline constexpr std::uint8_t kXStepLine = 1;
+inline constexpr std::uint8_t kXDirectionLine = 2;  // 1: clockwise, the head moves -X
+inline constexpr std::uint8_t kYStepLine = 4;
+inline constexpr std::uint8_t kYDirectionLine = 8;  // 1: clockwise, the head moves +Y
+inline constexpr std::uint8_t kPenLine = 16;        // 1: pen up
+
+// [min x, min y, max x, max y] in steps.
+struct DrawBox {
+    std::int32_t minX = 0;
+    std::int32_t minY = 0;
+    std::int32_t maxX = 0;
+    std::int32_t maxY = 0;
+
+    bool operator==(const DrawBox&) const = default;
+};
+
+// One step the drivers were asked for, as the model carried it out.
+struct PlotterStep {
+    std::int32_t fromX, fromY;  // steps
+    std::int32_t toX, toY;      // where the head ended: the same as from when the step was lost
+    bool penDown;               // made by a write whose pen line was 0
+    bool lost;                  // a hard stop held the head
+};
+
+// Told of every step, on the thread that writes the port. Must not throw.
+class PlotterStepObserver {
+public:
+    virtual ~PlotterStepObserver() = default;
+    virtual void onStep(const PlotterStep& step) = 0;
+};
+
+class PlotterModel : public SimulatedMachine {
+public:
+    explicit PlotterModel(PlotterGeometry geometry = {});
+
+    // A new travel area and start: the head goes to the start and everything is counted anew.
+    void setGeometry(PlotterGeometry geometry);
+    const PlotterGeometry& geometry() const { return geometry_; }
+    // Puts the head back to the start position; the counts and the data register stay.
+    void home();
+
+    void dataWritten(std::uint8_t data) override;
+    // The status register: 127 with every switch open; closed switches clear or set their line.
+    std::uint8_t status() const override;
+
+    std::int32_t x() const { return x_; }  // steps
+    std::int32_t y() const { return y_; }
+    bool penDown() const { return (data_ & kPenLine) == 0; }
+    std::uint8_t dataRegister() const { return data_; }
+    std::uint8_t closedSwitches() const { return closed_; }
+
+    std::int64_t penDownSteps() const { return penDownSteps_; }  // steps made, either axis
+    std::int64_t penUpSteps() const { return penUpSteps_; }
+    std::int64_t lostSteps() const { return lostSteps_; }  // steps a hard stop held
+    // How often a switch went from open to closed; one closed at the start does not count.
+    std::int64_t switchClosures() const { return switchClosures_; }
+    // Both ends of every pen-down step; none before the pen first drew.
+    const std::optional<DrawBox>& drawBox() const { return drawBox_; }
+
+    // At most one observer; null removes it. The observer must outlive its use here.
+    void setStepObserver(PlotterStepObserver* observer) { observer_ = observer; }
+
+private:
+    void step(std::int32_t dx, std::int32_t dy, bool penDown);
+    std::uint8_t switchesAt(std::int32_t x, std::int32_t y) const;
+
+    PlotterGeometry geometry_;
+    std::int32_t x_ = 0;  // steps
+    std::int32_t y_ = 0;
+    std::uint8_t data_ = 0;  // the data register: 0 when the program starts
+    std::uint8_t closed_ = 0;
+    std::int64_t penDownSteps_ = 0;
+    std::int64_t penUpSteps_ = 0;
+    std::int64_t lostSteps_ = 0;
+    std::int64_t switchClosures_ = 0;
+    std::optional<DrawBox> drawBox_;
+    PlotterStepObserver* observer_ = nullptr;
+};
+
+}  // namespace steptrace

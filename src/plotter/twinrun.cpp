@@ -1,0 +1,88 @@
+// The twin run: motion control on the virtual clock, the plotter model behind the port.
+#include "plotter/twinrun.h"
+
+#include "motion/motioncontrol.h"
+#include "motion/portaccess.h"
+#include "platform/simulatedport.h"
+#include "platform/virtualclock.h"
+
+namespace steptrace {
+
+// Everything a run needs, made in the program's order: the timers' creation order is the
+// order of ticks due at the same millisecond (poll, X, Y).
+struct TwinRunner::Rig {
+    Rig(const Machine& loaded, const PlotterGeometry& geometry)
+        : machine(loaded), plotter(geometry), recorder(plotter, [this] { return clock.now(); }) {
+        machine.run = RunState{};
+        bus.attach(&plotter);
+        plotter.setStepObserver(&recorder);
+    }
+
+    Machine machine;
+    VirtualClock clock;
+    std::unique_ptr<TickTimer> poll = clock.createTimer();
+    std::unique_ptr<TickTimer> xAxis = clock.createTimer();
+    std::unique_ptr<TickTimer> yAxis = clock.createTimer();
+    SimulatedBus bus;
+    SimulatedPortFactory ports{bus};
+    PortAccess port{machine.run, ports};
+    PlotterModel plotter;
+    PathRecorder recorder;
+    MotionControl motion{machine, {*poll, *xAxis, *yAxis}, port};
+};
+
+TwinRunner::TwinRunner(const Machine& loaded, const PlotterGeometry& geometry)
+    : rig_(std::make_unique<Rig>(loaded, geometry)) {
+    rig_->motion.plot_diagram();
+    position_ = rig_->machine.plot.table.cursor.index();
+}
+
+TwinRunner::~TwinRunner() = default;
+
+std::int64_t TwinRunner::nowMs() const {
+    return rig_->clock.now();
+}
+
+bool TwinRunner::runFor(std::size_t ticks, std::int64_t untilMs) {
+    Rig& rig = *rig_;
+    const Position& cursor = rig.machine.plot.table.cursor;
+    for (std::size_t made = 0; !finished_ && made < ticks; ++made) {
+        // Without an armed axis nothing moves again; the status poll alone does not count.
+        const std::optional<std::int64_t> next = rig.clock.nextTickTime();
+        if (rig.motion.phase() != RunPhase::Running || !rig.motion.axisTimersArmed() || !next) {
+            finish();
+        } else if (*next > untilMs) {
+            rig.clock.advanceTo(untilMs);
+            finish();
+        } else {
+            rig.clock.step();
+            if (cursor.index() != position_) {
+                rig.recorder.markBoundary();
+                result_.records.push_back({position_, recordStartMs_, rig.clock.now()});
+                position_ = cursor.index();
+                recordStartMs_ = rig.clock.now();
+            }
+        }
+    }
+    return finished_;
+}
+
+void TwinRunner::finish() {
+    Rig& rig = *rig_;
+    rig.recorder.markBoundary();
+    result_.path = rig.recorder.path();
+    result_.endMs = rig.clock.now();
+    result_.complete = rig.motion.phase() == RunPhase::Done;
+    result_.plotter = rig.plotter;
+    result_.plotter.setStepObserver(nullptr);
+    finished_ = true;
+}
+
+TwinRun runTwin(const Machine& loaded, const PlotterGeometry& geometry, std::int64_t untilMs) {
+    TwinRunner runner(loaded, geometry);
+    while (!runner.runFor(1 << 16, untilMs)) {
+    }
+    return runner.takeResult();
+}
+
+}  // namespace steptrace

@@ -1,0 +1,74 @@
+// The twin: a run of the loaded plot on the virtual clock, with the simulated plotter behind
+// the port, from the plotter's start position.
+//
+// It runs the program's own motion control on a copy of the machine, so what it predicts is
+// what the program does: the path, limit reversals, lost steps, and the time of every record
+// to the millisecond. Previews, time estimates and the converter all read it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "motion/machine.h"
+#include "plotter/pathrecorder.h"
+#include "plotter/plottermodel.h"
+
+namespace steptrace {
+
+// One record that the run executed (records passed over are not listed).
+struct TwinRecord {
+    std::int32_t position;  // its position index in the table
+    std::int64_t startMs;   // virtual ms at which it was armed
+    std::int64_t endMs;     // virtual ms of its last tick
+
+    bool operator==(const TwinRecord&) const = default;
+};
+
+struct TwinRun {
+    std::vector<PathVertex> path;  // from the start position, one vertex per straight piece
+    std::vector<TwinRecord> records;
+    std::int64_t endMs = 0;  // virtual ms at which the run ended or was cut off
+    bool complete = false;   // reached the end of the plot
+    PlotterModel plotter;    // as the run left it: head, pen, counts, switches
+};
+
+// A twin run that can be carried out a slice at a time, so a caller can keep a window
+// responsive or give up on a plot that runs for days.
+class TwinRunner {
+public:
+    // Copies `loaded` (settings and table); the run starts at virtual time 0.
+    TwinRunner(const Machine& loaded, const PlotterGeometry& geometry);
+    ~TwinRunner();
+    TwinRunner(const TwinRunner&) = delete;
+    TwinRunner& operator=(const TwinRunner&) = delete;
+
+    // Runs at most `ticks` more timer ticks, not past `untilMs`; true once the run is over
+    // (ended, gone idle, or reached `untilMs`).
+    bool runFor(std::size_t ticks, std::int64_t untilMs = kNoLimit);
+    bool finished() const { return finished_; }
+    std::int64_t nowMs() const;
+
+    // The run so far; complete once finished().
+    const TwinRun& result() const { return result_; }
+    TwinRun takeResult() { return std::move(result_); }
+
+    static constexpr std::int64_t kNoLimit = INT64_MAX;
+
+private:
+    struct Rig;
+    void finish();
+
+    std::unique_ptr<Rig> rig_;
+    TwinRun result_;
+    std::int32_t position_ = 0;  // the record running now
+    std::int64_t recordStartMs_ = 0;
+    bool finished_ = false;
+};
+
+// The whole twin run at once.
+TwinRun runTwin(const Machine& loaded, const PlotterGeometry& geometry,
+                std::int64_t untilMs = TwinRunner::kNoLimit);
+
+}  // namespace steptrace
