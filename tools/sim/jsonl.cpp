@@ -99,4 +99,21 @@ void JsonlWriter::end(std::int64_t timeMs, std::string_view reason, std::uint64_
     out_ << line.dump() << '\n';
 }
 
+void JsonlWriter::summary(const PlotterModel& plotter) {
+    Line line;
+    line["event"] = "summary";
+    line["x"] = plotter.x();
+    line["y"] = plotter.y();
+    line["pen_down_steps"] = plotter.penDownSteps();
+    line["pen_up_steps"] = plotter.penUpSteps();
+    line["lost_steps"] = plotter.lostSteps();
+    if (const std::optional<DrawBox>& box = plotter.drawBox()) {
+        line["draw_box"] = {box->minX, box->minY, box->maxX, box->maxY};
+    } else {
+        line["draw_box"] = nullptr;
+    }
+    line["switch_closures"] = plotter.switchClosures();
+    out_ << line.dump() << '\n';
+}
+
 }  // namespace steptrace::sim

@@ -9,6 +9,7 @@
 
 #include "plot/plotloader.h"
 #include "plot/recordtable.h"
+#include "plotter/plottermodel.h"
 
 namespace steptrace::sim {
 
@@ -29,6 +30,8 @@ public:
     void error(std::int64_t timeMs, std::string_view message);
     void end(std::int64_t timeMs, std::string_view reason, std::uint64_t writes,
              std::int32_t position);
+    // The plotter's head and counts as the run left them.
+    void summary(const PlotterModel& plotter);
 
 private:
     void load(std::string_view file, const LoadDisplay& display,

@@ -1,5 +1,6 @@
 // steptrace-sim: the program's core without a window, on a virtual clock and the simulated
 // plotter. Loads plot files as "Load file" would, optionally runs them, and prints JSON Lines.
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@
 #include "platform/simulatedport.h"
 #include "platform/virtualclock.h"
 #include "plotloads.h"
+#include "plotter/pathrecorder.h"
+#include "plotter/pathsvg.h"
+#include "plotter/plottermodel.h"
 #include "tracingport.h"
 #include "virtualrun.h"
 
@@ -21,10 +25,20 @@ namespace {
 constexpr const char* kUsage =
     "usage: steptrace-sim [--speed high|medium|slow] [--port 378|3BC|278|268] [--records]\n"
     "                     [--run] [--trace] [--until MS] [--stop-at MS]\n"
-    "                     [--status T=V[,T=V...]] PLOTFILE...\n";
+    "                     [--status T=V[,T=V...]] [--plotter W,H,X0,Y0] [--summary]\n"
+    "                     [--svg FILE] PLOTFILE...\n";
 
 constexpr int kExitLoadFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitSvgNotWritten = 3;
+
+bool writeSvgFile(const std::string& file, const steptrace::PathRecorder& recorder,
+                  const steptrace::PlotterModel& plotter) {
+    std::ofstream out(file, std::ios::binary);
+    steptrace::writePathSvg(out, recorder.path(), plotter.geometry());
+    out.close();
+    return !out.fail();
+}
 
 }  // namespace
 
@@ -56,6 +70,10 @@ int main(int argc, char* argv[]) {
     const std::unique_ptr<TickTimer> yTimer = clock.createTimer();
 
     SimulatedBus bus;
+    PlotterModel plotter(options.plotter.value_or(PlotterGeometry{}));
+    if (options.plotterAttached()) bus.attach(&plotter);
+    PathRecorder recorder(plotter, [&] { return clock.now(); });
+    if (options.svgFile) plotter.setStepObserver(&recorder);
     SimulatedPortFactory simulatedPorts(bus);
     TracingPortFactory tracedPorts(simulatedPorts, [&](std::uint16_t address, std::uint16_t value) {
         out.write(clock.now(), address, value);
@@ -71,8 +89,26 @@ int main(int argc, char* argv[]) {
     const bool allLoaded =
         loadPlots(options.plotFiles, options.records, machine, motion, display, out);
 
-    const RunEnd end = runVirtually(
-        {options.run, options.statusChanges, options.stopAt, options.until}, clock, motion, bus);
-    out.end(end.time, end.reason, bus.writeCount(), machine.plot.table.cursor.index());
+    // A straight piece of the drawing ends with its record, as in the twin.
+    const Position& cursor = machine.plot.table.cursor;
+    std::int32_t recordRunning = cursor.index();
+    const auto afterTick = [&] {
+        if (cursor.index() == recordRunning) return;
+        recorder.markBoundary();
+        recordRunning = cursor.index();
+    };
+    const RunEnd end =
+        runVirtually({options.run, options.statusChanges, options.stopAt, options.until}, clock,
+                     motion, bus, afterTick);
+    out.end(end.time, end.reason, bus.writeCount(), cursor.index());
+    if (options.summary) out.summary(plotter);
+    std::cout.flush();
+    if (options.svgFile) {
+        recorder.markBoundary();
+        if (!writeSvgFile(*options.svgFile, recorder, plotter)) {
+            std::cerr << "steptrace-sim: cannot write " << *options.svgFile << '\n';
+            return kExitSvgNotWritten;
+        }
+    }
     return allLoaded ? 0 : kExitLoadFailed;
 }

@@ -10,6 +10,8 @@ namespace steptrace::sim {
 namespace {
 
 constexpr std::int64_t kMaxTime = 1'000'000'000'000;  // virtual ms, about 31 years
+// Steps; far beyond any plotter, and small enough that the hard stops stay within 32 bits.
+constexpr std::int64_t kMaxTravel = 100'000'000;
 
 // A non-negative decimal number of virtual milliseconds or a status value; nothing else
 // (no sign, no blanks) is accepted, so a typing error never passes for a time.
@@ -56,6 +58,33 @@ void appendStatusChanges(std::string_view list, std::vector<StatusChange>& chang
     }
 }
 
+// "W,H,X0,Y0": a travel area of at least one step each way and a start inside it (on a
+// switch is inside).
+PlotterGeometry plotterGeometryOf(std::string_view text) {
+    const auto bad = [&] {
+        return UsageError("bad value '" + std::string(text) +
+                          "' for --plotter (W,H,X0,Y0 in steps, W and H at least 1, the start "
+                          "inside 0..W, 0..H)");
+    };
+    std::vector<std::int64_t> numbers;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', begin), text.size());
+        try {
+            numbers.push_back(parseNumber(text.substr(begin, comma - begin), kMaxTravel, ""));
+        } catch (const UsageError&) {
+            throw bad();
+        }
+        begin = comma + 1;
+    }
+    if (numbers.size() != 4 || numbers[0] < 1 || numbers[1] < 1 || numbers[2] > numbers[0] ||
+        numbers[3] > numbers[1]) {
+        throw bad();
+    }
+    return {static_cast<std::int32_t>(numbers[0]), static_cast<std::int32_t>(numbers[1]),
+            static_cast<std::int32_t>(numbers[2]), static_cast<std::int32_t>(numbers[3])};
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -82,6 +111,12 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.stopAt = parseNumber(value(), kMaxTime, "--stop-at");
         } else if (arg == "--status") {
             appendStatusChanges(value(), options.statusChanges);
+        } else if (arg == "--plotter") {
+            options.plotter = plotterGeometryOf(value());
+        } else if (arg == "--summary") {
+            options.summary = true;
+        } else if (arg == "--svg") {
+            options.svgFile = value();
         } else if (arg.size() > 1 && arg.front() == '-') {
             throw UsageError("unknown option " + arg);
         } else {
@@ -89,6 +124,10 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (options.plotFiles.empty()) throw UsageError("missing PLOTFILE");
+    // A scripted status register and the plotter's switches cannot both drive it.
+    if (!options.statusChanges.empty() && (options.plotter || options.summary || options.svgFile)) {
+        throw UsageError("--status cannot be used with --plotter, --summary or --svg");
+    }
     // Entries may come in any order; of two for the same time the later one holds.
     std::stable_sort(options.statusChanges.begin(), options.statusChanges.end(),
                      [](const StatusChange& a, const StatusChange& b) { return a.time < b.time; });

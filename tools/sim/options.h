@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "plotter/plottermodel.h"
+
 namespace steptrace::sim {
 
 // A command line the tool cannot follow; the message is printed after "steptrace-sim: ".
@@ -30,10 +32,20 @@ struct Options {
     std::int64_t until = 86'400'000;          // virtual ms at which the run is cut off
     std::optional<std::int64_t> stopAt;       // virtual ms at which "stop" is pressed
     std::vector<StatusChange> statusChanges;  // in time order; 127 before the first
+    std::optional<PlotterGeometry> plotter;   // the simulated plotter's travel area and start
+    bool summary = false;                     // print the plotter's figures after the run
+    std::optional<std::string> svgFile;       // where to write the drawing
     std::vector<std::string> plotFiles;       // in load order, as given
+
+    // The plotter model stands behind the port and its switches drive the status register,
+    // unless --status scripts the register by hand.
+    bool plotterAttached() const {
+        return plotter || summary || svgFile || (run && statusChanges.empty());
+    }
 };
 
-// Throws UsageError for an unknown option, a missing or bad value, or no PLOTFILE.
+// Throws UsageError for an unknown option, a missing or bad value, no PLOTFILE, or --status
+// together with an option that needs the plotter model.
 Options parseOptions(const std::vector<std::string>& args);
 
 }  // namespace steptrace::sim

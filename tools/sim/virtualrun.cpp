@@ -30,7 +30,7 @@ std::optional<std::string_view> endReason(const MotionControl& motion) {
 }  // namespace
 
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
-                    SimulatedBus& bus) {
+                    SimulatedBus& bus, const std::function<void()>& afterTick) {
     auto status = schedule.statusChanges.begin();
     std::int64_t stopAt = schedule.stopAt.value_or(kNever);
     if (schedule.start) motion.plot_diagram();
@@ -47,6 +47,7 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
         if (const std::optional<std::int64_t> tick = clock.nextTickTime();
             tick && *tick < nextEvent) {
             clock.step();
+            if (afterTick) afterTick();
             continue;
         }
         clock.advanceTo(nextEvent);

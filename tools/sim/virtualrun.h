@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,8 @@ struct RunEnd {
 
 // Runs from the clock's present time (0) until the run is done, stopped (by "stop" or a
 // failed port access), cut off at `until`, or idle: no axis timer can tick any more.
+// `afterTick`, when set, is called after every tick.
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
-                    SimulatedBus& bus);
+                    SimulatedBus& bus, const std::function<void()>& afterTick = {});
 
 }  // namespace steptrace::sim
