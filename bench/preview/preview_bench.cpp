@@ -154,8 +154,8 @@ int main(int argc, char* argv[]) {
     const double twinMedian = median(twinSeconds);
     std::printf("Median of %d runs each:\n", runs);
     std::printf("  plain virtual run          %8.1f ms\n", plainMedian * 1e3);
-    std::printf("  twin (preview, exact time) %8.1f ms  (%.2f x the plain run)\n",
-                twinMedian * 1e3, twinMedian / plainMedian);
+    std::printf("  twin (preview, exact time) %8.1f ms  (%.2f x the plain run)\n", twinMedian * 1e3,
+                twinMedian / plainMedian);
     if (twin.endMs != plain.endMs) {
         std::printf("  the twin's end %lld ms differs from the plain run's %lld ms\n",
                     static_cast<long long>(twin.endMs), static_cast<long long>(plain.endMs));

@@ -1,0 +1,266 @@
+// Drawing fidelity: a star of diagonals drawn by the simulated plotter, once on the virtual
+// clock and once on the real threaded timers, each step stamped with its time.
+//
+// The measure, per record: the largest distance (in steps) of the drawn staircase from the
+// ideal straight segment. The staircase is every position the head takes during the record,
+// from where it stood when the record's first step came to its last step. The ideal segment
+// runs from that same start to the start plus the record's requested move, file units / 2 in
+// steps (a rising edge of the step line comes every second tick). Late or bunched ticks on
+// one axis push the staircase off that segment; the virtual run shows what the tick rules
+// alone give (the phase carried between records, the extra tick of the slower axis). Goal:
+// the real run's max within 1 step of the virtual run's.
+//
+// Usage: fidelity_bench [--rays N] [--radius UNITS]   (default 32 rays of 80 units, about 30 s)
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "motion/motioncontrol.h"
+#include "motion/portaccess.h"
+#include "platform/qt/threadedtimer.h"
+#include "platform/simulatedport.h"
+#include "platform/virtualclock.h"
+#include "plot/plotloader.h"
+#include "plotter/plottermodel.h"
+
+namespace {
+
+using namespace steptrace;
+using Clock = std::chrono::steady_clock;
+
+struct Move {
+    long dx, dy;  // file units
+};
+
+// Out from the centre and back along each ray, pen down; the high speed keeps the run short.
+std::vector<Move> starMoves(int rays, double radius) {
+    std::vector<Move> moves;
+    for (int i = 0; i < rays; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / rays;
+        const long dx = std::lround(radius * std::cos(angle));
+        const long dy = std::lround(radius * std::sin(angle));
+        moves.push_back({dx, dy});
+        moves.push_back({-dx, -dy});
+    }
+    return moves;
+}
+
+std::string plotText(const std::vector<Move>& moves) {
+    const auto signedNumber = [](long v) {
+        return (v < 0 ? "-" : "+") + std::to_string(std::labs(v));
+    };
+    std::string text;
+    for (const Move& move : moves)
+        text += "PD" + signedNumber(move.dx) + "," + signedNumber(move.dy) + ";";
+    return text;
+}
+
+// One step the plotter made, with the record whose write made it.
+struct StepSample {
+    std::int32_t record;  // the cursor's index at the write
+    std::int32_t fromX, fromY, toX, toY;
+    double timeMs;  // virtual or wall-clock ms since the run began
+};
+
+class StepLog : public PlotterStepObserver {
+public:
+    StepLog(const Position& cursor, std::function<double()> clockMs)
+        : cursor_(cursor), clockMs_(std::move(clockMs)) {
+        samples_.reserve(1 << 16);
+    }
+    void onStep(const PlotterStep& step) override {
+        if (step.lost) return;
+        samples_.push_back(
+            {cursor_.index(), step.fromX, step.fromY, step.toX, step.toY, clockMs_()});
+    }
+    const std::vector<StepSample>& samples() const { return samples_; }
+
+private:
+    const Position& cursor_;
+    std::function<double()> clockMs_;
+    std::vector<StepSample> samples_;
+};
+
+struct RunFigures {
+    std::map<std::int32_t, double> worst;  // record -> steps, for every record that made a step
+    std::vector<double> deviations;        // the same, in record order
+    double lengthMs = 0;                   // the last step's time
+    std::int32_t endX = 0, endY = 0;
+};
+
+double distanceToSegment(double px, double py, double ax, double ay, double bx, double by) {
+    const double vx = bx - ax;
+    const double vy = by - ay;
+    const double length2 = vx * vx + vy * vy;
+    double t = length2 > 0 ? ((px - ax) * vx + (py - ay) * vy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (ax + t * vx), py - (ay + t * vy));
+}
+
+RunFigures figuresOf(const std::vector<StepSample>& samples,
+                     const std::map<std::int32_t, Move>& moveAt) {
+    RunFigures figures;
+    std::map<std::int32_t, double>& worst = figures.worst;
+    std::map<std::int32_t, std::pair<double, double>> startOf;
+    for (const StepSample& s : samples) {
+        const Move& move = moveAt.at(s.record);
+        auto [start, first] = startOf.try_emplace(s.record, s.fromX, s.fromY);
+        const auto [ax, ay] = start->second;
+        const double d =
+            distanceToSegment(s.toX, s.toY, ax, ay, ax + move.dx / 2.0, ay + move.dy / 2.0);
+        worst[s.record] = std::max(worst[s.record], d);
+    }
+    for (const auto& [record, d] : worst) figures.deviations.push_back(d);
+    if (!samples.empty()) {
+        figures.lengthMs = samples.back().timeMs;
+        figures.endX = samples.back().toX;
+        figures.endY = samples.back().toY;
+    }
+    return figures;
+}
+
+Machine loadedMachine(const std::string& plot) {
+    Machine machine;
+    machine.settings.activationReset();
+    machine.settings.speed_factor = 0.6;  // "high"
+    LoadDisplay display;
+    commitPlot(preparePlot(plot, machine.plot.table, machine.settings.speed_factor), machine.plot,
+               display);
+    return machine;
+}
+
+// The program's run with `timers` behind it; `runLoop` turns the timers until the run is
+// over, and `clockMs` stamps the steps.
+template <typename RunLoop>
+std::vector<StepSample> runStar(const Machine& loaded, MotionTimers timers,
+                                std::function<double()> clockMs, RunLoop runLoop) {
+    Machine machine = loaded;
+    SimulatedBus bus;
+    PlotterModel plotter;
+    bus.attach(&plotter);
+    StepLog log(machine.plot.table.cursor, std::move(clockMs));
+    plotter.setStepObserver(&log);
+    SimulatedPortFactory ports(bus);
+    PortAccess port(machine.run, ports);
+    MotionControl motion(machine, timers, port);
+    motion.plot_diagram();
+    runLoop(motion);
+    return log.samples();
+}
+
+std::vector<StepSample> virtualRun(const Machine& loaded) {
+    VirtualClock clock;
+    const auto poll = clock.createTimer();
+    const auto x = clock.createTimer();
+    const auto y = clock.createTimer();
+    return runStar(
+        loaded, {*poll, *x, *y}, [&] { return static_cast<double>(clock.now()); },
+        [&](MotionControl& motion) {
+            while (motion.phase() == RunPhase::Running && motion.axisTimersArmed() &&
+                   clock.step()) {
+            }
+        });
+}
+
+std::vector<StepSample> realRun(const Machine& loaded) {
+    ThreadedTimer poll, x, y;
+    const Clock::time_point begin = Clock::now();
+    return runStar(
+        loaded, {poll, x, y},
+        [begin] { return std::chrono::duration<double, std::milli>(Clock::now() - begin).count(); },
+        [](MotionControl& motion) {
+            QEventLoop loop;
+            QTimer watch;
+            watch.setInterval(20);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (motion.phase() != RunPhase::Running || !motion.axisTimersArmed()) loop.quit();
+            });
+            watch.start();
+            loop.exec();
+        });
+}
+
+struct Stats {
+    double median = 0, p99 = 0, max = 0;
+};
+
+Stats statsOf(std::vector<double> values) {
+    Stats stats;
+    if (values.empty()) return stats;
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double f) {
+        return values[static_cast<std::size_t>(f * static_cast<double>(values.size() - 1))];
+    };
+    stats.median = at(0.5);
+    stats.p99 = at(0.99);
+    stats.max = values.back();
+    return stats;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    int rays = 32;
+    double radius = 80;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rays") == 0 && i + 1 < argc) {
+            rays = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--radius") == 0 && i + 1 < argc) {
+            radius = std::max(1.0, std::atof(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--rays N] [--radius UNITS]\n", argv[0]);
+            return 2;
+        }
+    }
+    QCoreApplication app(argc, argv);
+    const std::vector<Move> moves = starMoves(rays, radius);
+    const Machine machine = loadedMachine(plotText(moves));
+    // The records sit at table positions from (1, 1) on, in the order of the moves.
+    std::map<std::int32_t, Move> moveAt;
+    Position position{1, 1};
+    for (const Move& move : moves) {
+        moveAt[position.index()] = move;
+        position.advance();
+    }
+
+    const RunFigures virt = figuresOf(virtualRun(machine), moveAt);
+    const RunFigures real = figuresOf(realRun(machine), moveAt);
+
+    std::printf(
+        "Star of %d rays of %.0f units (%.0f steps), out and back: %zu records, speed high\n", rays,
+        radius, radius / 2, moves.size());
+    std::printf("Largest distance of the staircase from the ideal segment, per record (steps):\n");
+    std::printf("  %-22s %8s %8s %8s %10s %14s\n", "", "median", "p99", "max", "length", "end");
+    for (const auto& [name, run] :
+         {std::pair{"virtual clock", &virt}, std::pair{"threaded timers", &real}}) {
+        const Stats s = statsOf(run->deviations);
+        std::printf("  %-22s %8.3f %8.3f %8.3f %8.0f ms   (%d, %d)\n", name, s.median, s.p99, s.max,
+                    run->lengthMs, run->endX, run->endY);
+    }
+    const double virtMax = statsOf(virt.deviations).max;
+    const double realMax = statsOf(real.deviations).max;
+    double excess = 0;  // the largest per-record excess of the real run over the virtual
+    for (const auto& [record, d] : real.worst) {
+        const auto v = virt.worst.find(record);
+        if (v != virt.worst.end()) excess = std::max(excess, d - v->second);
+    }
+    std::printf("  largest per-record excess of the real run over the virtual: %.3f steps\n",
+                excess);
+    std::printf("  real run %+.1f %% of the virtual run's length (wall clock against virtual ms)\n",
+                100.0 * (real.lengthMs - virt.lengthMs) / virt.lengthMs);
+    const bool met = real.deviations.size() == virt.deviations.size() && realMax <= virtMax + 1.0;
+    std::printf("  goal: real max %.3f within 1 step of virtual max %.3f: %s\n", realMax, virtMax,
+                met ? "met" : "NOT met");
+    return met ? 0 : 1;
+}
