@@ -110,5 +110,25 @@ TEST(TwinRun, LeavesTheLoadedMachineAlone) {
     EXPECT_EQ(machine.plot.table.find({1, 1})->Xdir, 0);
 }
 
+// A caller that runs the twin a few ticks at a time gets the run that runTwin gives at once.
+TEST(TwinRun, RunInSlicesIsTheSameRun) {
+    const Machine machine = loaded("PD+100,+0;PD+0,+100;PU-37,-12;PD+30,+40;PU+0,+0;PD-5,+9;");
+    const PlotterGeometry geometry{8000, 6000, 7990, 5990};  // reversals on the way
+    for (const std::int64_t until : {TwinRunner::kNoLimit, std::int64_t{1234}}) {
+        const TwinRun whole = runTwin(machine, geometry, until);
+        TwinRunner runner(machine, geometry);
+        std::size_t slices = 0;
+        while (!runner.runFor(7, until)) ++slices;
+        const TwinRun sliced = runner.takeResult();
+        EXPECT_GT(slices, 10u);
+        EXPECT_EQ(sliced.path, whole.path);
+        EXPECT_EQ(sliced.records, whole.records);
+        EXPECT_EQ(sliced.endMs, whole.endMs);
+        EXPECT_EQ(sliced.complete, whole.complete);
+        EXPECT_EQ(sliced.plotter.x(), whole.plotter.x());
+        EXPECT_EQ(sliced.plotter.y(), whole.plotter.y());
+    }
+}
+
 }  // namespace
 }  // namespace steptrace
