@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
+#include <string>
 
 namespace steptrace {
 
@@ -68,12 +68,6 @@ void writePathSvg(std::ostream& out, const std::vector<PathVertex>& path,
                "vector-effect=\"non-scaling-stroke\"/>\n";
     }
     out << "</g>\n</svg>\n";
-}
-
-std::string pathSvg(const std::vector<PathVertex>& path, const PlotterGeometry& geometry) {
-    std::ostringstream out;
-    writePathSvg(out, path, geometry);
-    return out.str();
 }
 
 }  // namespace steptrace

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <ostream>
-#include <string>
 #include <vector>
 
 #include "plotter/pathrecorder.h"
@@ -18,7 +17,5 @@ namespace steptrace {
 // strokes solid, in a view that takes in the hard stops and the whole path.
 void writePathSvg(std::ostream& out, const std::vector<PathVertex>& path,
                   const PlotterGeometry& geometry);
-
-std::string pathSvg(const std::vector<PathVertex>& path, const PlotterGeometry& geometry);
 
 }  // namespace steptrace
