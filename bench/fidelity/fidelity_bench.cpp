@@ -95,7 +95,9 @@ private:
 struct RunFigures {
     std::map<std::int32_t, double> worst;  // record -> steps, for every record that made a step
     std::vector<double> deviations;        // the same, in record order
-    double lengthMs = 0;                   // the last step's time
+    std::map<std::int32_t, double> longestGapMs;  // record -> longest time between two steps
+    std::map<std::int32_t, double> spanMs;        // record -> first step to last step
+    double lengthMs = 0;                          // the last step's time
     std::int32_t endX = 0, endY = 0;
 };
 
@@ -113,7 +115,17 @@ RunFigures figuresOf(const std::vector<StepSample>& samples,
     RunFigures figures;
     std::map<std::int32_t, double>& worst = figures.worst;
     std::map<std::int32_t, std::pair<double, double>> startOf;
-    for (const StepSample& s : samples) {
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const StepSample& s = samples[i];
+        if (i > 0 && samples[i - 1].record == s.record) {
+            double& gap = figures.longestGapMs[s.record];
+            gap = std::max(gap, s.timeMs - samples[i - 1].timeMs);
+        }
+        if (i + 1 == samples.size() || samples[i + 1].record != s.record) {
+            std::size_t first = i;
+            while (first > 0 && samples[first - 1].record == s.record) --first;
+            figures.spanMs[s.record] = s.timeMs - samples[first].timeMs;
+        }
         const Move& move = moveAt.at(s.record);
         auto [start, first] = startOf.try_emplace(s.record, s.fromX, s.fromY);
         const auto [ax, ay] = start->second;
@@ -128,6 +140,11 @@ RunFigures figuresOf(const std::vector<StepSample>& samples,
         figures.endY = samples.back().toY;
     }
     return figures;
+}
+
+double valueOr0(const std::map<std::int32_t, double>& values, std::int32_t record) {
+    const auto value = values.find(record);
+    return value == values.end() ? 0.0 : value->second;
 }
 
 Machine loadedMachine(const std::string& plot) {
@@ -250,13 +267,32 @@ int main(int argc, char* argv[]) {
     }
     const double virtMax = statsOf(virt.deviations).max;
     const double realMax = statsOf(real.deviations).max;
-    double excess = 0;  // the largest per-record excess of the real run over the virtual
+    // The record where the real run strays furthest beyond the virtual one, its length and the
+    // longest pause between two of its steps in each run: late ticks are never made up, so a
+    // held-up GUI thread (a long pause) or a little lateness on every tick (a longer record,
+    // more on the axis that ticks more often) shifts one axis against the other.
+    double excess = 0;
+    std::int32_t worstRecord = -1;
     for (const auto& [record, d] : real.worst) {
         const auto v = virt.worst.find(record);
-        if (v != virt.worst.end()) excess = std::max(excess, d - v->second);
+        if (v != virt.worst.end() && (worstRecord < 0 || d - v->second > excess)) {
+            excess = d - v->second;
+            worstRecord = record;
+        }
     }
-    std::printf("  largest per-record excess of the real run over the virtual: %.3f steps\n",
-                excess);
+    if (worstRecord >= 0) {
+        std::printf(
+            "  largest per-record excess of the real run over the virtual: %.3f steps "
+            "(record %d)\n",
+            excess, worstRecord);
+        std::printf(
+            "    its first to last step %.1f ms real, %.1f virtual; longest pause between "
+            "two steps %.1f ms real, %.1f virtual\n",
+            valueOr0(real.spanMs, worstRecord), valueOr0(virt.spanMs, worstRecord),
+            valueOr0(real.longestGapMs, worstRecord), valueOr0(virt.longestGapMs, worstRecord));
+    }
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) std::printf("  load average (1 min) %.2f\n", load[0]);
     std::printf("  real run %+.1f %% of the virtual run's length (wall clock against virtual ms)\n",
                 100.0 * (real.lengthMs - virt.lengthMs) / virt.lengthMs);
     const bool met = real.deviations.size() == virt.deviations.size() && realMax <= virtMax + 1.0;
