@@ -28,10 +28,18 @@ const QColor kStart(0x20, 0x80, 0x20);
 constexpr double kMinPixelsPerStep = 1e-4;
 constexpr double kMaxPixelsPerStep = 64.0;
 constexpr double kFitMargin = 0.05;  // of the view, on each side
+// Up to this many preview vertices the lines are smoothed; beyond, plain lines keep a zoom
+// step near a tenth of a second on a 65,000-record plot.
+constexpr std::size_t kSmoothVertices = 20000;
 
 QPen linePen(const QColor& color, double width, Qt::PenStyle style = Qt::SolidLine) {
-    QPen pen(color, width, style, Qt::RoundCap, Qt::RoundJoin);
-    return pen;
+    return QPen(color, width, style, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// The preview's thin lines: square ends and joins are drawn many times faster than round ones,
+// which matters for tens of thousands of pieces.
+QPen previewPen(const QColor& color, Qt::PenStyle style) {
+    return QPen(color, 1, style, Qt::FlatCap, Qt::BevelJoin);
 }
 
 // Cuts the path into runs of pieces drawn with the same pen state, in steps.
@@ -69,6 +77,7 @@ void DrawingView::setTravelArea(const PlotterGeometry& geometry) {
 
 void DrawingView::setPreviewPath(const std::vector<PathVertex>& path) {
     splitStrokes(path, penDownStrokes_, penUpStrokes_);
+    previewVertices_ = path.size();
     previewBounds_ = QRectF();
     if (!path.empty()) {
         auto [minX, maxX] = std::minmax_element(path.begin(), path.end(),
@@ -212,7 +221,7 @@ void DrawingView::paintDrawing(QPainter& painter, QSize size, bool useCache) {
 
 // The paper, the hard stops, the switches' edges (open), the start and the preview path.
 void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidget) const {
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::Antialiasing, previewVertices_ <= kSmoothVertices);
     const QRectF area = toWidget.mapRect(QRectF(0, 0, area_.width, area_.height));
     painter.fillRect(area, kPaper);
     const double over = kHardStopOvertravel;
@@ -221,9 +230,9 @@ void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidge
     painter.drawRect(toWidget.mapRect(
         QRectF(QPointF(-over, -over), QPointF(area_.width + over, area_.height + over))));
 
-    painter.setPen(linePen(kPreviewUp, 1, Qt::DashLine));
+    painter.setPen(previewPen(kPreviewUp, Qt::DashLine));
     for (const QPolygonF& run : penUpStrokes_) painter.drawPolyline(toWidget.map(run));
-    painter.setPen(linePen(kPreviewDown, 1.2));
+    painter.setPen(previewPen(kPreviewDown, Qt::SolidLine));
     for (const QPolygonF& run : penDownStrokes_) painter.drawPolyline(toWidget.map(run));
 
     const QPointF start = toWidget.map(QPointF(area_.startX, area_.startY));
@@ -260,11 +269,22 @@ void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget) 
         painter.drawText(line.center() + edge.labelOffset, QString::fromLatin1(edge.name));
     }
 
-    for (std::size_t i = 1; i < trail_.size(); ++i) {
-        const TrailPoint& from = trail_[i - 1];
-        const TrailPoint& to = trail_[i];
-        painter.setPen(to.penDown ? linePen(kTrailDown, 2) : linePen(kTrailUp, 1, Qt::DashLine));
-        painter.drawLine(toWidget.map(QPointF(from.x, from.y)), toWidget.map(QPointF(to.x, to.y)));
+    // The trail in runs of one pen state, each a single polyline; the piece ending at a point
+    // has that point's pen.
+    std::size_t begin = 0;
+    while (begin + 1 < trail_.size()) {
+        const bool penDown = trail_[begin + 1].penDown;
+        std::size_t end = begin + 1;
+        while (end + 1 < trail_.size() && trail_[end + 1].penDown == penDown) ++end;
+        QPolygonF run;
+        run.reserve(static_cast<qsizetype>(end - begin + 1));
+        for (std::size_t i = begin; i <= end; ++i) {
+            run.append(toWidget.map(QPointF(trail_[i].x, trail_[i].y)));
+        }
+        painter.setPen(penDown ? QPen(kTrailDown, 2, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin)
+                               : previewPen(kTrailUp, Qt::DashLine));
+        painter.drawPolyline(run);
+        begin = end;
     }
 
     const QPointF head = toWidget.map(QPointF(head_.x, head_.y));

@@ -95,6 +95,7 @@ private:
     std::vector<QPolygonF> penDownStrokes_;  // runs of drawn pieces, in steps
     std::vector<QPolygonF> penUpStrokes_;    // runs of travel pieces
     QRectF previewBounds_;                   // steps; empty without a preview
+    std::size_t previewVertices_ = 0;
     std::vector<TrailPoint> trail_;
     HeadSnapshot head_;
     bool showSwitches_ = false;

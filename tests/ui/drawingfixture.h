@@ -27,11 +27,14 @@ protected:
 
     // Loads `content` through "Load file" and waits for its preview.
     void load(const std::string& content) {
+        loadWithoutWaiting(content);
+        ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
+    }
+    void loadWithoutWaiting(const std::string& content) {
         const QString path = dir.filePath(QStringLiteral("plot%1.mind").arg(dialogsShown));
         writeFile(path, content);
         dialogAnswers.push_back(path);
         form.Loadfile1->trigger();
-        ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
     }
     bool previewReady() const {
         return !drawing.preview().computing() && drawing.preview().result().has_value();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -145,6 +147,23 @@ TEST_F(DrawingWindowTest, StopFreezesTheRunAndANewRunStartsOver) {
     EXPECT_FALSE(drawing.drawingRun());
     EXPECT_TRUE(drawing.View->trail().empty());
     EXPECT_EQ(drawing.Figures->Progress->text(), QStringLiteral("\u2014"));
+}
+
+// The twin must never take the GUI thread from a run's ticks: a run started before the preview
+// was done holds it until the run ends.
+TEST_F(DrawingWindowTest, PreviewWaitsWhileARunIsActive) {
+    loadWithoutWaiting(kSquare);
+    form.Button1->click();
+    QDeadlineTimer events(300);
+    while (!events.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    EXPECT_TRUE(drawing.preview().computing());
+    EXPECT_EQ(drawing.preview().recordsDone(), 0u);
+    EXPECT_TRUE(drawing.View->caption().endsWith(QStringLiteral("waits for the run to end")));
+
+    form.Button3->click();
+    EXPECT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
+    EXPECT_EQ(drawing.Figures->RunTime->text(), QStringLiteral("0:00:05"));
 }
 
 struct SettingsCase {
