@@ -93,6 +93,11 @@ void DrawingWindow::plotLoaded() {
     refresh();
 }
 
+void DrawingWindow::plotEdited() {
+    startPreview();
+    refresh();
+}
+
 void DrawingWindow::startPreview() {
     if (machine_.plot.table.end_position <= 0) {
         preview_.clear();

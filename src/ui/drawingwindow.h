@@ -59,6 +59,8 @@ public:
 public slots:
     // A load succeeded: the trail and progress start over and the preview is computed anew.
     void plotLoaded();
+    // The loaded records changed in place: the preview is computed anew, the trail stays.
+    void plotEdited();
     // "Start plotter": the trail starts over at the head.
     void runStarted();
     // "stop": the trail and progress stay as they are.

@@ -11,6 +11,7 @@ DrawingHooks drawingHooksFor(const TForm1& form, std::function<std::int64_t()> c
 
 void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFactory& ports) {
     QObject::connect(&form, &TForm1::plotLoaded, &drawing, &DrawingWindow::plotLoaded);
+    QObject::connect(&form, &TForm1::plotEdited, &drawing, &DrawingWindow::plotEdited);
     QObject::connect(&form, &TForm1::runStarted, &drawing, &DrawingWindow::runStarted);
     QObject::connect(&form, &TForm1::runStopped, &drawing, &DrawingWindow::runStopped);
     QObject::connect(&form, &TForm1::drawingWindowRequested, &drawing, [&drawing] {

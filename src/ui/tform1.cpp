@@ -256,7 +256,9 @@ void TForm1::createTabOrder() {
 void TForm1::connectHandlers() {
     const auto onSelected = [this](QRadioButton* radio, Handler handler) {
         connect(radio, &QRadioButton::toggled, this, [this, handler](bool selected) {
-            if (selected) runHandler(handler);
+            if (!selected) return;
+            runHandler(handler);
+            emit plotEdited();
         });
     };
     onSelected(RadioButton1, &TForm1::RadioButton1Click);

@@ -102,6 +102,8 @@ public:
 signals:
     // Hooks for the windows that follow the machine; each comes after its command's work.
     void plotLoaded();
+    // A direction override changed the record at the cursor.
+    void plotEdited();
     void runStarted();
     void runStopped();
     void drawingWindowRequested();

@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSvgRenderer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -164,6 +167,52 @@ TEST_F(DrawingWindowTest, PreviewWaitsWhileARunIsActive) {
     form.Button3->click();
     EXPECT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
     EXPECT_EQ(drawing.Figures->RunTime->text(), QStringLiteral("0:00:05"));
+}
+
+// After "stop" in the second record, "X cw" turns that record to -X: the preview follows, the
+// trail of the run stays.
+TEST_F(DrawingWindowTest, DirectionOverrideRecomputesThePreview) {
+    load("PD+100,+0;PD+100,+0;");
+    form.Button1->click();
+    runUntil(1500);
+    form.Button3->click();
+    const std::size_t trail = drawing.View->trail().size();
+    form.RadioButton1->click();
+    ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
+
+    const std::vector<QPolygonF> down = {polyline({{4000, 3000}, {4051, 3000}, {4001, 3000}})};
+    EXPECT_EQ(drawing.View->previewStrokes(true), down);
+    EXPECT_EQ(drawing.View->trail().size(), trail);
+}
+
+TEST_F(DrawingWindowTest, WheelZoomsAboutTheCursorDragPansAndFitRestores) {
+    load(kSquare);
+    drawing.show();
+    const QTransform fitted = drawing.View->worldToWidget();
+    const QPointF cursor(100, 80);
+    const QPointF under = fitted.inverted().map(cursor);
+
+    QWheelEvent wheel(cursor, drawing.View->mapToGlobal(cursor), QPoint(), QPoint(0, 240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(drawing.View, &wheel);
+    const QTransform zoomed = drawing.View->worldToWidget();
+    EXPECT_NEAR(zoomed.m11(), fitted.m11() * 1.25 * 1.25, 1e-9);
+    EXPECT_NEAR(QLineF(zoomed.map(under), cursor).length(), 0, 1e-6);
+
+    const auto mouse = [this](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, drawing.View->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(drawing.View, &event);
+    };
+    mouse(QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {80, 30}, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {80, 30}, Qt::NoButton);
+    const QPointF moved = drawing.View->worldToWidget().map(under) - zoomed.map(under);
+    EXPECT_NEAR(moved.x(), 30, 1e-6);
+    EXPECT_NEAR(moved.y(), -20, 1e-6);
+
+    drawing.FitButton->click();
+    EXPECT_EQ(drawing.View->worldToWidget(), fitted);
 }
 
 struct SettingsCase {
