@@ -129,12 +129,9 @@ void DrawingWindow::runStarted() {
 }
 
 void DrawingWindow::runStopped() {
-    if (live_) {
-        refresh();
-        runElapsedMs_ = nowMs() - runStartMs_;
-        live_ = false;
-    }
+    // The last look: the head where "stop" left it, and the elapsed time at the stop.
     refresh();
+    live_ = false;
 }
 
 void DrawingWindow::portOpened(PlotterKind kind) {
