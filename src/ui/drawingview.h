@@ -73,9 +73,7 @@ public:
     const std::vector<QPolygonF>& previewStrokes(bool penDown) const {
         return penDown ? penDownStrokes_ : penUpStrokes_;
     }
-    const HeadSnapshot& head() const { return head_; }
     const QString& caption() const { return caption_; }
-    double stepsPerPixel() const { return 1.0 / pixelsPerStep_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

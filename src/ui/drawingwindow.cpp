@@ -1,6 +1,7 @@
 // The drawing window: preview, live trail, figures, settings and export.
 #include "ui/drawingwindow.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>

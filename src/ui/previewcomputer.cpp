@@ -1,6 +1,7 @@
 // The twin run for the preview, in slices on the GUI thread.
 #include "ui/previewcomputer.h"
 
+#include <QElapsedTimer>
 #include <utility>
 
 namespace steptrace::ui {
@@ -22,11 +23,7 @@ PreviewComputer::~PreviewComputer() = default;
 
 void PreviewComputer::start(const Machine& loaded, const PlotterGeometry& geometry) {
     result_.reset();
-    spentMs_ = 0;
-    QElapsedTimer copying;
-    copying.start();
     runner_ = std::make_unique<TwinRunner>(loaded, geometry);
-    spentMs_ += static_cast<double>(copying.nsecsElapsed()) / 1e6;
     slice_.start();
 }
 
@@ -58,12 +55,10 @@ void PreviewComputer::runSlice() {
     sliceClock.start();
     bool done = false;
     while (!done && sliceClock.elapsed() < kSliceMs) done = runner_->runFor(kTicksPerLook);
-    spentMs_ += static_cast<double>(sliceClock.nsecsElapsed()) / 1e6;
     if (!done) return;
     slice_.stop();
     result_ = runner_->takeResult();
     runner_.reset();
-    computeMs_ = spentMs_;
     emit finished();
 }
 

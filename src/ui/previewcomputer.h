@@ -7,7 +7,6 @@
 // responsive; while a run is active no slice runs at all, so the twin never delays a tick.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -39,8 +38,6 @@ public:
     std::size_t recordsDone() const;
     // The finished twin run, if any.
     const std::optional<TwinRun>& result() const { return result_; }
-    // GUI time the last finished preview took, slices only (ms).
-    double computeMs() const { return computeMs_; }
 
     // How long one slice may keep the GUI thread (ms).
     static constexpr int kSliceMs = 8;
@@ -55,8 +52,6 @@ private:
     QTimer slice_;
     std::unique_ptr<TwinRunner> runner_;
     std::optional<TwinRun> result_;
-    double computeMs_ = 0;
-    double spentMs_ = 0;  // on the computation in progress
 };
 
 }  // namespace steptrace::ui
