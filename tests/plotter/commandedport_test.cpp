@@ -43,22 +43,24 @@ TEST(CommandedPort, DataRegisterWritesReachTheDeviceAndTheModel) {
     factory.setOnOpened([&kinds](PlotterKind kind) { kinds.push_back(kind); });
     const auto port = factory.open(kBase).device;
 
-    port->outWord(kBase, 0x0001);      // X rising edge, +X, pen down
-    port->outWord(kBase + 2, 0x0000);  // the control register: no step line there
-    port->outWord(kBase, 0x1C00);      // the high byte goes to base + 1, not to the plotter
-    port->outWord(kBase, 0x0001);      // rising again after the drop
+    port->outWord(kBase, 0x0001);      // X rising edge, +X, pen down: a step
+    port->outWord(kBase + 2, 0x0000);  // the control register: the X line stays high
+    port->outWord(kBase, 0x0001);      // no edge: no step
+    port->outWord(kBase, 0x1C00);      // the high byte goes to base + 1; X drops
+    port->outWord(kBase, 0x0001);      // a rising edge again: a step
 
-    EXPECT_EQ(real.kept,
-              (std::vector<std::uint16_t>{kBase, 1, kBase + 2, 0, kBase, 0x1C00, kBase, 1}));
+    EXPECT_EQ(real.kept, (std::vector<std::uint16_t>{kBase, 1, kBase + 2, 0, kBase, 1, kBase,
+                                                     0x1C00, kBase, 1}));
     EXPECT_EQ(model.x(), 4002);
     EXPECT_EQ(model.penDownSteps(), 2);
     EXPECT_EQ(kinds, std::vector<PlotterKind>{PlotterKind::Commanded});
 }
 
-// The simulated plotter's bus already feeds the model: one step, not two.
-TEST(CommandedPort, SimulatedPlotterIsPassedThrough) {
+// The simulated plotter is the model itself: its bus moves it and its switches are what the
+// status register reads.
+TEST(CommandedPort, SimulatedPlotterIsReportedAsTheModelItself) {
     SimulatedBus bus;
-    PlotterModel model;
+    PlotterModel model({8000, 6000, 7999, 3000});
     bus.attach(&model);
     SimulatedPortFactory simulated(bus);
     CommandedPortFactory factory(simulated, model);
@@ -67,7 +69,8 @@ TEST(CommandedPort, SimulatedPlotterIsPassedThrough) {
     const auto port = factory.open(kBase).device;
 
     port->outWord(kBase, 0x0001);
-    EXPECT_EQ(model.x(), 4001);
+    EXPECT_EQ(model.x(), 8000);
+    EXPECT_EQ(port->inByte(kBase + 1), 111);  // SELECT low: the +X switch
     EXPECT_EQ(kinds, std::vector<PlotterKind>{PlotterKind::Simulated});
 }
 
