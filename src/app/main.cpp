@@ -35,6 +35,6 @@ int main(int argc, char* argv[]) {
     steptrace::ui::connectDrawingWindow(Form1, drawing, ports);
     Form1.show();
     // Beside the main window; it shows itself when the simulated plotter is in use.
-    drawing.move(Form1.frameGeometry().topRight() + QPoint(8, 0));
+    steptrace::ui::placeBeside(Form1, drawing);
     return app.exec();
 }

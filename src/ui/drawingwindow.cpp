@@ -38,7 +38,7 @@ DrawingWindow::DrawingWindow(const Machine& machine, PlotterModel& plotter, Draw
     refreshTimer_.setInterval(kRefreshIntervalMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &DrawingWindow::refresh);
     refreshTimer_.start();
-    resize(980, 640);
+    resize(860, 600);
     refresh();
 }
 

@@ -1,6 +1,8 @@
 // The drawing window's wiring to the main window and the port devices.
 #include "ui/drawingwiring.h"
 
+#include <QScreen>
+#include <algorithm>
 #include <utility>
 
 namespace steptrace::ui {
@@ -20,6 +22,21 @@ void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFac
         drawing.activateWindow();
     });
     ports.setOnOpened([&drawing](PlotterKind kind) { drawing.portOpened(kind); });
+}
+
+void placeBeside(const TForm1& form, DrawingWindow& drawing) {
+    QPoint topLeft = form.frameGeometry().topRight() + QPoint(8, 0);
+    if (const QScreen* screen = form.screen()) {
+        // Narrower rather than over the main window; over it only when even that cannot fit.
+        const QRect room = screen->availableGeometry();
+        const int frame = drawing.frameGeometry().width() - drawing.width();
+        const int fits = room.right() + 1 - topLeft.x() - frame;
+        drawing.resize(std::max(drawing.minimumSizeHint().width(), std::min(drawing.width(), fits)),
+                       drawing.height());
+        topLeft.setX(std::max(room.left(),
+                              std::min(topLeft.x(), room.right() + 1 - frame - drawing.width())));
+    }
+    drawing.move(topLeft);
 }
 
 }  // namespace steptrace::ui

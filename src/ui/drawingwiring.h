@@ -14,4 +14,7 @@ DrawingHooks drawingHooksFor(const TForm1& form, std::function<std::int64_t()> c
 // factory tells it which plotter is behind the port (the simulated one opens it).
 void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFactory& ports);
 
+// Puts the drawing window to the right of the main window, as far as the screen allows.
+void placeBeside(const TForm1& form, DrawingWindow& drawing);
+
 }  // namespace steptrace::ui
