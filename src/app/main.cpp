@@ -1,5 +1,5 @@
-// Program entry: one machine for the whole run, the port devices, the timers, the main window
-// and the message loop.
+// Program entry: one machine for the whole run, the port devices, the timers, the main window,
+// the drawing window and the message loop.
 #include <QApplication>
 #include <memory>
 
@@ -7,21 +7,34 @@
 #include "platform/hardwareportfactory.h"
 #include "platform/qt/threadedtimer.h"
 #include "platform/simulatedport.h"
+#include "plotter/commandedport.h"
+#include "plotter/plottermodel.h"
+#include "ui/drawingwindow.h"
+#include "ui/drawingwiring.h"
 #include "ui/tform1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // Made before the window and destroyed after it: the window's ticks use all three.
     steptrace::Machine machine;
+    // The plotter behind the port: the simulated plotter's machine, or, with a real port, the
+    // model the written bytes are copied to (the commanded path).
+    steptrace::PlotterModel plotter;
     // The plotter used where no parallel port can be reached; it keeps no list of writes, as
     // the program may run for hours.
     steptrace::SimulatedBus fallbackPlotter;
-    steptrace::HardwarePortFactory ports(fallbackPlotter);
+    fallbackPlotter.attach(&plotter);
+    steptrace::HardwarePortFactory hardware(fallbackPlotter);
+    steptrace::CommandedPortFactory ports(hardware, plotter);
     steptrace::ui::TForm1 Form1(
         machine,
         {std::make_unique<steptrace::ThreadedTimer>(), std::make_unique<steptrace::ThreadedTimer>(),
          std::make_unique<steptrace::ThreadedTimer>()},
         ports);
+    steptrace::ui::DrawingWindow drawing(machine, plotter, steptrace::ui::drawingHooksFor(Form1));
+    steptrace::ui::connectDrawingWindow(Form1, drawing, ports);
     Form1.show();
+    // Beside the main window; it shows itself when the simulated plotter is in use.
+    steptrace::ui::placeBeside(Form1, drawing);
     return app.exec();
 }

@@ -110,4 +110,8 @@ std::string applicationTitle(std::string_view programPath) {
     return title;
 }
 
+std::string drawingNotSaved(std::string_view path) {
+    return "Could not save the drawing to " + std::string(path);
+}
+
 }  // namespace steptrace::messages

@@ -49,4 +49,7 @@ std::string errorBoxText(std::string_view message);
 // first ".", every character after the first in lower case.
 std::string applicationTitle(std::string_view programPath);
 
+// The drawing window could not write its picture: "Could not save the drawing to <path>".
+std::string drawingNotSaved(std::string_view path);
+
 }  // namespace steptrace::messages

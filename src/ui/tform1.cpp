@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
 #include <exception>
 #include <string>
 #include <utility>
@@ -219,6 +221,20 @@ void TForm1::createStatusBar() {
     PortNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     PortNotice->setFixedHeight(2 * PortNotice->fontMetrics().lineSpacing());
     statusBar()->addWidget(PortNotice, 1);
+    // A small flat button outside the tab order: the designer's controls keep theirs, and the
+    // notice keeps nearly the whole width.
+    DrawingButton = new QToolButton(statusBar());
+    DrawingButton->setText(QStringLiteral("Drawing"));
+    DrawingButton->setToolTip(QStringLiteral("Drawing"));
+    DrawingButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    DrawingButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    DrawingButton->setObjectName(QStringLiteral("DrawingButton"));
+    DrawingButton->setAutoRaise(true);
+    DrawingButton->setFocusPolicy(Qt::NoFocus);
+    statusBar()->addPermanentWidget(DrawingButton);
+    // The button takes the size grip's place; the frame still resizes the window.
+    statusBar()->setSizeGripEnabled(false);
+    connect(DrawingButton, &QToolButton::clicked, this, &TForm1::drawingWindowRequested);
 }
 
 // Group boxes and unselected radio buttons are no tab stops, so the window opens with the
@@ -240,7 +256,9 @@ void TForm1::createTabOrder() {
 void TForm1::connectHandlers() {
     const auto onSelected = [this](QRadioButton* radio, Handler handler) {
         connect(radio, &QRadioButton::toggled, this, [this, handler](bool selected) {
-            if (selected) runHandler(handler);
+            if (!selected) return;
+            runHandler(handler);
+            emit plotEdited();
         });
     };
     onSelected(RadioButton1, &TForm1::RadioButton1Click);
@@ -341,14 +359,21 @@ void TForm1::Loadfile1Click() {
     loadPlotFile(QFile::encodeName(*chosen).toStdString(), machine_.plot,
                  machine_.settings.speed_factor, display_, [this] { motion_.haltAxes(); });
     showLoadDisplay();
+    emit plotLoaded();
 }
 
 void TForm1::Button1Click() {
     motion_.plot_diagram();
+    emit runStarted();
 }
 
 void TForm1::Button3Click() {
     motion_.stop();
+    emit runStopped();
+}
+
+bool TForm1::plotRunning() const {
+    return motion_.phase() == RunPhase::Running && motion_.axisTimersArmed();
 }
 
 void TForm1::showLoadDisplay() {

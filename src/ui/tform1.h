@@ -25,6 +25,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 
 namespace steptrace::ui {
 
@@ -79,6 +80,9 @@ public:
     LogLineEdit* Edit6 = nullptr;    // direction_log ";" end_position; grows with every load
     QLabel* PortNotice = nullptr;    // in the status bar: the port device in use, or why not
 
+    // In the status bar: opens the drawing window.
+    QToolButton* DrawingButton = nullptr;
+
     QMenu* File1 = nullptr;
     QAction* Loadfile1 = nullptr;
     QAction* Exit1 = nullptr;
@@ -91,6 +95,18 @@ public:
     QAction* high1 = nullptr;
     QAction* medium1 = nullptr;
     QAction* Low1 = nullptr;
+
+    // Whether a run is going on: its record is armed on the axis timers.
+    bool plotRunning() const;
+
+signals:
+    // Hooks for the windows that follow the machine; each comes after its command's work.
+    void plotLoaded();
+    // A direction override changed the record at the cursor.
+    void plotEdited();
+    void runStarted();
+    void runStopped();
+    void drawingWindowRequested();
 
 public slots:
     // The activation reset: run once, at the window's first activation.

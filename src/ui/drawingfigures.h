@@ -1,0 +1,50 @@
+// The drawing window's figures: what the twin predicts for the loaded plot, and how far a run
+// has come.
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+#include "plotter/twinrun.h"
+
+namespace steptrace::ui {
+
+// h:mm:ss, to the nearest second.
+QString formatDuration(std::int64_t ms);
+// How many records the positions below `index` hold: column 255 of every row holds none.
+std::int32_t recordsBelow(std::int32_t index);
+// Why the plot as previewed needs the operator's eye, or an empty text.
+QString plotWarning(const TwinRun& run, const PlotterGeometry& geometry);
+
+class DrawingFigures : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawingFigures(QWidget* parent = nullptr);
+
+    void showNoPlot();
+    void showComputing(std::size_t recordsDone, std::int32_t records);
+    void showPreview(const TwinRun& run, std::int32_t records, const PlotterGeometry& geometry);
+    // `timeLeftMs` below 0: not known.
+    void showProgress(std::int32_t record, std::int32_t records, std::int64_t elapsedMs,
+                      std::int64_t timeLeftMs);
+    void clearProgress();
+    void showHead(std::int32_t x, std::int32_t y, bool penDown, std::uint8_t closedSwitches,
+                  bool showSwitches);
+
+    QLabel* RunTime = nullptr;
+    QLabel* Records = nullptr;
+    QLabel* PenDownSteps = nullptr;
+    QLabel* PenUpSteps = nullptr;
+    QLabel* DrawingSize = nullptr;
+    QLabel* Warning = nullptr;
+    QLabel* Progress = nullptr;
+    QLabel* Elapsed = nullptr;
+    QLabel* TimeLeft = nullptr;
+    QLabel* Head = nullptr;
+    QLabel* Pen = nullptr;
+    QLabel* Switches = nullptr;
+};
+
+}  // namespace steptrace::ui

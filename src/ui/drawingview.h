@@ -1,0 +1,112 @@
+// The drawing window's view: the travel area with its switches, the preview of the loaded plot,
+// the path of the run so far and the head, in plotter steps with +Y up.
+//
+// The view only paints what it is given; the window hands it a new snapshot of the plotter at
+// its refresh rate. The preview layer (area, switches, start, preview path) is painted once
+// into a pixmap and reused until the preview or the view's placement changes, so a refresh
+// paints only the run's trail and the head over it.
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <QPointF>
+#include <QPolygonF>
+#include <QString>
+#include <QTransform>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "plotter/pathrecorder.h"
+#include "plotter/plottermodel.h"
+
+class QPainter;
+
+namespace steptrace::ui {
+
+// One sample of the head during a run.
+struct TrailPoint {
+    std::int32_t x, y;  // steps
+    bool penDown;       // the pen while the head came here from the sample before
+
+    bool operator==(const TrailPoint&) const = default;
+};
+
+// The plotter as the view shows it at one refresh.
+struct HeadSnapshot {
+    std::int32_t x = 0;  // steps
+    std::int32_t y = 0;
+    bool penDown = false;
+    std::uint8_t closedSwitches = 0;  // PlotterSwitch bits; shown only for the simulated plotter
+
+    bool operator==(const HeadSnapshot&) const = default;
+};
+
+class DrawingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DrawingView(QWidget* parent = nullptr);
+
+    // The travel area and start; the view fits itself again unless the operator moved it.
+    void setTravelArea(const PlotterGeometry& geometry);
+    // The preview path (empty: none), as the twin drew it.
+    void setPreviewPath(const std::vector<PathVertex>& path);
+    // The run's trail: samples of the head, the first where the run began.
+    void clearTrail();
+    void appendTrail(const TrailPoint& point);
+    const std::vector<TrailPoint>& trail() const { return trail_; }
+    void setHead(const HeadSnapshot& head, bool showSwitches);
+    // A line of text in the view's corner: what the path is, whether the preview is ready.
+    void setCaption(const QString& caption);
+
+    // Shows the whole travel area and preview.
+    void fitToWindow();
+    // Zooms by `factor` about a point of the widget.
+    void zoomAbout(QPointF widgetPoint, double factor);
+    // Plotter steps to widget pixels.
+    QTransform worldToWidget() const;
+
+    // Paints what is shown into `painter` over a `size` area; `useCache` reuses the preview
+    // pixmap (the screen), without it every line is painted as a line (the SVG export).
+    void paintDrawing(QPainter& painter, QSize size, bool useCache);
+
+    const std::vector<QPolygonF>& previewStrokes(bool penDown) const {
+        return penDown ? penDownStrokes_ : penUpStrokes_;
+    }
+    const QString& caption() const { return caption_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void paintPreviewLayer(QPainter& painter, const QTransform& toWidget) const;
+    void paintLiveLayer(QPainter& painter, const QTransform& toWidget) const;
+    QRectF worldBounds() const;
+    void placementChanged();
+
+    PlotterGeometry area_;
+    std::vector<QPolygonF> penDownStrokes_;  // runs of drawn pieces, in steps
+    std::vector<QPolygonF> penUpStrokes_;    // runs of travel pieces
+    QRectF previewBounds_;                   // steps; empty without a preview
+    std::size_t previewVertices_ = 0;
+    std::vector<TrailPoint> trail_;
+    HeadSnapshot head_;
+    bool showSwitches_ = false;
+    QString caption_;
+
+    double pixelsPerStep_ = 0.1;
+    QPointF center_;                 // the point of the plotter at the widget's centre, in steps
+    bool placedByOperator_ = false;  // zoomed or panned: no fitting by itself any more
+    QPoint dragFrom_;
+    bool dragging_ = false;
+
+    QPixmap previewCache_;
+    bool previewCacheValid_ = false;
+};
+
+}  // namespace steptrace::ui
