@@ -49,4 +49,25 @@ std::string errorBoxText(std::string_view message);
 // first ".", every character after the first in lower case.
 std::string applicationTitle(std::string_view programPath);
 
+// The drawing converter (steptrace-convert and "Import drawing…").
+// A drawing file that cannot be read: "cannot read '<path>': <reason>".
+std::string cannotReadDrawing(std::string_view path, std::string_view reason);
+// A file whose name is neither SVG nor HPGL.
+std::string unknownDrawingFormat(std::string_view path);
+// A malformed drawing, with the place: "<path>: line 3: <detail>".
+std::string malformedDrawing(std::string_view path, std::int64_t line, std::string_view detail);
+// A malformed HPGL command: "<path>: line 3, command 5 (PD): <detail>".
+std::string malformedHpgl(std::string_view path, std::int64_t line, std::int64_t command,
+                          std::string_view mnemonic, std::string_view detail);
+// A drawing with no visible line.
+std::string nothingToDraw(std::string_view path);
+// A drawing that needs more records than the table holds, and what to do about it.
+std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacity);
+// The plot file could not be written.
+std::string cannotWritePlot(std::string_view path, std::string_view reason);
+// The twin contradicted the converter's plan.
+std::string converterInternalError(std::string_view detail);
+// Grouped thousands: 64770 -> "64,770".
+std::string groupedThousands(std::int64_t value);
+
 }  // namespace steptrace::messages
