@@ -17,11 +17,15 @@ namespace steptrace::convert {
 
 namespace {
 
-std::string readText(const std::string& path) {
+// A folder opens like a file on Linux and reads as nothing; it is refused by name.
+void checkNotAFolder(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         throw ConvertError(messages::cannotReadDrawing(path, std::strerror(EISDIR)));
     }
+}
+
+std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ConvertError(messages::cannotReadDrawing(path, std::strerror(errno)));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -43,6 +47,7 @@ DrawingFormat drawingFormatOf(const std::string& path) {
 
 ConvertedPlot convertDrawing(const std::string& path, const ConvertOptions& options) {
     const DrawingFormat format = drawingFormatOf(path);
+    checkNotAFolder(path);
     DrawingMm drawing = format == DrawingFormat::Svg ? readSvg(path, options.tolerance_mm)
                                                      : readHpgl(readText(path), path);
     return convertDrawingMm(std::move(drawing), options, path);
