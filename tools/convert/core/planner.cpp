@@ -22,7 +22,13 @@ namespace steptrace::convert {
 
 namespace {
 
-constexpr std::int32_t kLegSteps = 32;              // longest diagonal leg, longer axis
+constexpr std::int32_t kLegSteps = 32;  // longest drawn diagonal leg, longer axis
+// Pen-up travel need not follow the line: a long first record lands near the target and a
+// short one or two finish the move, which keeps long travel to a few records.
+constexpr std::int32_t kTravelLegSteps = 4000;
+constexpr std::int32_t kMaxSpread = 12;
+constexpr std::int32_t kLongRecordTicks = 128;
+constexpr std::int32_t kLongRecordSpread = 2;       // counts tried either side of the nominal ones
 constexpr std::int32_t kStaircaseSteps = 2;         // remainders this short go axis by axis
 constexpr int kMaxSplits = 4;                       // halvings before going axis by axis
 constexpr std::int32_t kMaxSingleAxisSteps = 4999;  // (count + extra tick) / 2 within 9999
@@ -34,6 +40,13 @@ std::int32_t sign(std::int32_t v) {
 // Ticks that make `steps` steps from `phase` with the fewest ticks.
 std::int32_t nominalTicks(std::int32_t steps, std::int32_t phase) {
     return phase == 1 ? 2 * steps - 1 : 2 * steps;
+}
+
+// How many counts either side of the nominal `ticks` are tried. Long travel records only
+// need to land near: the next record corrects them, and each try of a new pair of large
+// counts costs a segment-timing computation.
+std::int32_t spread(std::int32_t ticks) {
+    return ticks > kLongRecordTicks ? kLongRecordSpread : std::min(3 + ticks / 16, kMaxSpread);
 }
 
 // Whether v lies between from and to (inclusive), in either order.
@@ -62,8 +75,9 @@ public:
                 continue;
             }
             const std::int32_t longer = std::max(std::abs(rx), std::abs(ry));
+            const std::int32_t legSteps = penDown ? kLegSteps : kTravelLegSteps;
             StepPoint aim = target;
-            if (longer <= kLegSteps) {
+            if (longer <= legSteps) {
                 if (const std::optional<Candidate> exact = best(target, target, penDown, true)) {
                     emit(*exact);
                     continue;
@@ -72,9 +86,10 @@ public:
                     staircase(target, penDown);
                     continue;
                 }
-                aim = onLine(from, target, (longer + 1) / 2);
+                // A drawn line is split halfway along; travel just lands near and goes on.
+                aim = penDown ? onLine(from, target, (longer + 1) / 2) : target;
             } else {
-                aim = onLine(from, target, kLegSteps);
+                aim = onLine(from, target, legSteps);
             }
             if (const std::optional<Candidate> leg = best(aim, target, penDown, false)) {
                 emit(*leg);
@@ -118,8 +133,8 @@ private:
         if (ax == 0 || ay == 0) return std::nullopt;
         const std::int32_t tx = nominalTicks(ax, state_.x.phase);
         const std::int32_t ty = nominalTicks(ay, state_.y.phase);
-        const std::int32_t spreadX = 3 + tx / 16;
-        const std::int32_t spreadY = 3 + ty / 16;
+        const std::int32_t spreadX = spread(tx);
+        const std::int32_t spreadY = spread(ty);
         std::optional<Candidate> chosen;
         std::int64_t chosenScore = 0;
         PlotRecord record{penDown, 0, 0, sign(target.x - head.x), sign(target.y - head.y)};
