@@ -52,7 +52,7 @@ int main(int argc, char* argv[]) {
         const ConvertedPlot converted = convertDrawing(line.input, line.options);
         writePlotFile(line.output, converted.plotText);
         const ConvertFigures& f = converted.figures;
-        const nlohmann::json event = {
+        const nlohmann::ordered_json event = {
             {"event", "converted"},
             {"records", f.records},
             {"paths", f.paths},
