@@ -1,6 +1,7 @@
 // Every fixture drawing, converted and run on the twin at three speeds: the head comes back
-// exactly, every vertex lands within a step, the drawn length is the drawing's, a closed
-// convex shape's steps add up to twice its width plus height, and no record end is a near tie.
+// exactly, every vertex lands (exactly, which is more than the step allowed), the drawn length is
+// the drawing's, a closed convex shape's steps add up to twice its width plus height, and no record
+// end is a near tie.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -78,7 +79,8 @@ TEST_P(FixtureTest, LandsExactlyOnTheTwin) {
 
     const std::int32_t vertexError = maxVertexError_steps(vertices, run);
     EXPECT_GE(vertexError, 0) << "a vertex was never reached";
-    EXPECT_LE(vertexError, 1);
+    // Within a step is the promise; the planner lands every vertex exactly.
+    EXPECT_EQ(vertexError, 0);
 
     // Within 1 %: each vertex is rounded to the step grid, and a leg may bend by a step.
     const double drawn_mm = penDownLength_steps(run) / options.steps_per_mm;

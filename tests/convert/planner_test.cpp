@@ -47,8 +47,7 @@ TEST(PlannerTest, RandomDrawingsLandOnEveryVertexAtEverySpeed) {
         EXPECT_EQ(run.plotter.y(), kRoomyPlotter.startY) << "speed " << speed;
         const std::int32_t error =
             maxVertexError_steps(convert::toSteps(drawing, options.steps_per_mm), run);
-        EXPECT_GE(error, 0);
-        EXPECT_LE(error, 1);
+        EXPECT_EQ(error, 0);
         EXPECT_TRUE(nearTies(axisTicks(converted.plotText, speed), 2).empty()) << "speed " << speed;
     }
 }

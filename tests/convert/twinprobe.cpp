@@ -35,13 +35,22 @@ std::int32_t maxVertexError_steps(const std::vector<convert::StepPath>& paths, c
     std::size_t from = 0;
     for (const convert::StepPath& path : paths) {
         for (const convert::StepPoint& vertex : path) {
-            // The first path vertex from here on within a step of the drawing's vertex.
+            // The first path vertex from here on within a step of the drawing's vertex, or
+            // the best of the run of path vertices that stay within a step from there (a leg
+            // may stop a step short and the next one finish the move).
+            const auto errorAt = [&](std::size_t i) {
+                return std::max(std::abs(run.path[i].x - geometry.startX - vertex.x),
+                                std::abs(run.path[i].y - geometry.startY - vertex.y));
+            };
             std::int32_t found = -1;
             for (; from < run.path.size() && found < 0; ++from) {
-                const std::int32_t error =
-                    std::max(std::abs(run.path[from].x - geometry.startX - vertex.x),
-                             std::abs(run.path[from].y - geometry.startY - vertex.y));
-                if (error <= 1) found = error;
+                if (errorAt(from) <= 1) found = errorAt(from);
+            }
+            for (std::size_t i = from; found > 0 && i < run.path.size() && errorAt(i) <= 1; ++i) {
+                if (errorAt(i) < found) {
+                    found = errorAt(i);
+                    from = i + 1;
+                }
             }
             if (found < 0) return -1;
             worst = std::max(worst, found);

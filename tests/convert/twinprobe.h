@@ -21,9 +21,9 @@ TwinRun runOnTwin(const std::string& plotText, double speedFactor,
 // The pen-down length of the twin's path, in steps.
 double penDownLength_steps(const TwinRun& run);
 
-// Each drawing vertex, in order, matched to the first following twin path vertex within a
-// step of it; returns the largest such distance (per axis, in steps: 0 or 1), or -1 when
-// some vertex is never reached.
+// Each drawing vertex, in order, matched to the following twin path vertices within a step
+// of it (the nearest of them); returns the largest such distance (per axis, in steps: 0 or
+// 1), or -1 when some vertex is never reached.
 std::int32_t maxVertexError_steps(const std::vector<convert::StepPath>& paths, const TwinRun& run,
                                   const PlotterGeometry& geometry = kRoomyPlotter);
 
