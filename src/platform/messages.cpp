@@ -139,6 +139,15 @@ std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacit
            " the record table holds: use a larger --tolerance or a smaller size";
 }
 
+std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the drawing reaches %.0f x %.0f mm from its origin, too far at %g steps per mm: "
+                  "use --fit or fewer --steps-per-mm",
+                  width_mm, height_mm, steps_per_mm);
+    return text;
+}
+
 std::string cannotWritePlot(std::string_view path, std::string_view reason) {
     return "cannot write '" + std::string(path) + "': " + std::string(reason);
 }

@@ -61,6 +61,17 @@ TEST(ConvertErrorsTest, EachBadInputHasItsMessage) {
     std::filesystem::remove(folder);
 }
 
+// Coordinates of a kilometre and more at 10 steps per mm (HPGL 40 units per mm).
+TEST(ConvertErrorsTest, DrawingOutOfReachIsRefused) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "steptrace-far.plt";
+    std::ofstream(path) << "IN;PU400000000000,0;PD400000000040,0;\n";
+    const std::string message = messageOf(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(message,
+              "the drawing reaches 10000000001 x 0 mm from its origin, too far at 10 steps per mm: "
+              "use --fit or fewer --steps-per-mm");
+}
+
 // 70,000 pen-down segments of a millimetre need a record each at least.
 TEST(ConvertErrorsTest, TooManyRecordsSaysHowManyAndWhatToDo) {
     const std::filesystem::path path =

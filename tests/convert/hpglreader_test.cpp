@@ -29,6 +29,10 @@ const DrawCase kDrawCases[] = {
     {"NothingDrawn", "IN;PU100,100;PD;PU;", {}},
 };
 
+void PrintTo(const DrawCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class HpglDrawTest : public testing::TestWithParam<DrawCase> {};
 
 TEST_P(HpglDrawTest, ReadsThePolylines) {
@@ -63,6 +67,10 @@ const ErrorCase kErrorCases[] = {
     {"NotACommand", "IN;12,3;",
      "t.plt: line 1, command 2 (12): expected a two-letter command, found '12'"},
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HpglErrorTest : public testing::TestWithParam<ErrorCase> {};
 

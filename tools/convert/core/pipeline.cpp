@@ -2,6 +2,7 @@
 #include "pipeline.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "converterror.h"
 #include "planner.h"
@@ -13,6 +14,19 @@
 namespace steptrace::convert {
 
 namespace {
+
+// Coordinates beyond this many steps could not be plotted within the record table anyway
+// (64,770 records of at most 4,999 steps), and would overflow the step arithmetic.
+constexpr double kMaxReach_steps = 1e8;
+
+void checkReach(const ExtentMm& extent, double steps_per_mm) {
+    if (extent.empty) return;
+    const double reachX_mm = std::max(std::abs(extent.minX_mm), std::abs(extent.maxX_mm));
+    const double reachY_mm = std::max(std::abs(extent.minY_mm), std::abs(extent.maxY_mm));
+    if (!(std::max(reachX_mm, reachY_mm) * steps_per_mm <= kMaxReach_steps)) {
+        throw ConvertError(messages::drawingTooLarge(reachX_mm, reachY_mm, steps_per_mm));
+    }
+}
 
 double fitFactor(const ExtentMm& extent, const std::array<double, 2>& fit_mm) {
     const double w = extent.width_mm();
@@ -41,6 +55,7 @@ ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
                                const std::string& source) {
     if (options.fit_mm)
         drawing = scaled(std::move(drawing), fitFactor(extentOf(drawing), *options.fit_mm));
+    checkReach(extentOf(drawing), options.steps_per_mm);
     drawing = orderPaths(std::move(drawing), options.order);
     const std::vector<StepPath> paths = toSteps(drawing, options.steps_per_mm);
     if (paths.empty()) throw ConvertError(messages::nothingToDraw(source));
