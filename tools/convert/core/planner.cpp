@@ -26,9 +26,8 @@ constexpr std::int32_t kLegSteps = 32;  // longest drawn diagonal leg, longer ax
 // Pen-up travel need not follow the line: a long first record lands near the target and a
 // short one or two finish the move, which keeps long travel to a few records.
 constexpr std::int32_t kTravelLegSteps = 4000;
-constexpr std::int32_t kMaxSpread = 12;
-constexpr std::int32_t kLongRecordTicks = 128;
-constexpr std::int32_t kLongRecordSpread = 2;       // counts tried either side of the nominal ones
+constexpr std::int32_t kLongRecordTicks = 128;      // longer records try kLongRecordSpread counts
+constexpr std::int32_t kLongRecordSpread = 2;       // either side of the nominal ones
 constexpr std::int32_t kStaircaseSteps = 2;         // remainders this short go axis by axis
 constexpr int kMaxSplits = 4;                       // halvings before going axis by axis
 constexpr std::int32_t kMaxSingleAxisSteps = 4999;  // (count + extra tick) / 2 within 9999
@@ -46,7 +45,7 @@ std::int32_t nominalTicks(std::int32_t steps, std::int32_t phase) {
 // need to land near: the next record corrects them, and each try of a new pair of large
 // counts costs a segment-timing computation.
 std::int32_t spread(std::int32_t ticks) {
-    return ticks > kLongRecordTicks ? kLongRecordSpread : std::min(3 + ticks / 16, kMaxSpread);
+    return ticks > kLongRecordTicks ? kLongRecordSpread : 3 + ticks / 16;
 }
 
 // Whether v lies between from and to (inclusive), in either order.
