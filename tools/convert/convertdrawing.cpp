@@ -2,6 +2,7 @@
 #include "convertdrawing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
