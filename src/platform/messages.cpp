@@ -114,4 +114,56 @@ std::string drawingNotSaved(std::string_view path) {
     return "Could not save the drawing to " + std::string(path);
 }
 
+std::string cannotReadDrawing(std::string_view path, std::string_view reason) {
+    return "cannot read '" + std::string(path) + "': " + std::string(reason);
+}
+
+std::string unknownDrawingFormat(std::string_view path) {
+    return "'" + std::string(path) +
+           "' is not a drawing steptrace-convert reads (.svg, .plt, .hpgl or .hpg)";
+}
+
+std::string malformedDrawing(std::string_view path, std::int64_t line, std::string_view detail) {
+    return std::string(path) + ": line " + std::to_string(line) + ": " + std::string(detail);
+}
+
+std::string malformedHpgl(std::string_view path, std::int64_t line, std::int64_t command,
+                          std::string_view mnemonic, std::string_view detail) {
+    return std::string(path) + ": line " + std::to_string(line) + ", command " +
+           std::to_string(command) + " (" + std::string(mnemonic) + "): " + std::string(detail);
+}
+
+std::string nothingToDraw(std::string_view path) {
+    return "'" + std::string(path) + "' has nothing to draw";
+}
+
+std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacity) {
+    return "the drawing needs " + groupedThousands(needed) + " records, more than the " +
+           groupedThousands(capacity) +
+           " the record table holds: use a larger --tolerance or a smaller size";
+}
+
+std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the drawing reaches %.0f x %.0f mm from its origin, too far at %g steps per mm: "
+                  "use --fit or fewer --steps-per-mm",
+                  width_mm, height_mm, steps_per_mm);
+    return text;
+}
+
+std::string cannotWritePlot(std::string_view path, std::string_view reason) {
+    return "cannot write '" + std::string(path) + "': " + std::string(reason);
+}
+
+std::string converterInternalError(std::string_view detail) {
+    return "internal error: " + std::string(detail);
+}
+
+std::string groupedThousands(std::int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return (value < 0 ? "-" : "") + digits;
+}
+
 }  // namespace steptrace::messages

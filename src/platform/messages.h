@@ -52,4 +52,27 @@ std::string applicationTitle(std::string_view programPath);
 // The drawing window could not write its picture: "Could not save the drawing to <path>".
 std::string drawingNotSaved(std::string_view path);
 
+// The drawing converter (steptrace-convert and "Import drawing…").
+// A drawing file that cannot be read: "cannot read '<path>': <reason>".
+std::string cannotReadDrawing(std::string_view path, std::string_view reason);
+// A file whose name is neither SVG nor HPGL.
+std::string unknownDrawingFormat(std::string_view path);
+// A malformed drawing, with the place: "<path>: line 3: <detail>".
+std::string malformedDrawing(std::string_view path, std::int64_t line, std::string_view detail);
+// A malformed HPGL command: "<path>: line 3, command 5 (PD): <detail>".
+std::string malformedHpgl(std::string_view path, std::int64_t line, std::int64_t command,
+                          std::string_view mnemonic, std::string_view detail);
+// A drawing with no visible line.
+std::string nothingToDraw(std::string_view path);
+// A drawing that needs more records than the table holds, and what to do about it.
+std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacity);
+// A drawing whose coordinates in steps lie beyond what a plot can reach.
+std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm);
+// The plot file could not be written.
+std::string cannotWritePlot(std::string_view path, std::string_view reason);
+// The twin contradicted the converter's plan.
+std::string converterInternalError(std::string_view detail);
+// Grouped thousands: 64770 -> "64,770".
+std::string groupedThousands(std::int64_t value);
+
 }  // namespace steptrace::messages

@@ -1,0 +1,134 @@
+// steptrace-convert as a child process: the plot file and the JSON line, exit codes, and no
+// file left behind by a failed conversion.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+namespace steptrace::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolResult {
+    int exitStatus = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class CliTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("steptrace-convert-cli-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    ToolResult run(const std::string& args) const {
+        const std::string command = std::string("'") + STEPTRACE_CONVERT + "' " + args + " >'" +
+                                    (dir_ / "out.txt").string() + "' 2>'" +
+                                    (dir_ / "err.txt").string() + "'";
+        const int status = std::system(command.c_str());
+        ToolResult result;
+        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = slurp(dir_ / "out.txt");
+        result.err = slurp(dir_ / "err.txt");
+        fs::remove(dir_ / "out.txt");
+        fs::remove(dir_ / "err.txt");
+        return result;
+    }
+
+    fs::path copyFixture(const std::string& file) const {
+        fs::copy_file(fs::path(STEPTRACE_FIXTURES) / "convert" / file, dir_ / file);
+        return dir_ / file;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CliTest, WritesThePlotBesideTheDrawingAndOneJsonLine) {
+    const fs::path input = copyFixture("star.svg");
+    const ToolResult result = run("--order nearest --speed high '" + input.string() + "'");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const std::string plot = slurp(dir_ / "star.mind");
+    const std::regex record("P[UD][+-][0-9]{1,4},[+-][0-9]{1,4};\r\n");
+    // Nothing but records, back to back: their lengths add up to the whole file.
+    std::size_t records = 0;
+    std::size_t recordChars = 0;
+    for (auto it = std::sregex_iterator(plot.begin(), plot.end(), record);
+         it != std::sregex_iterator(); ++it) {
+        ++records;
+        recordChars += static_cast<std::size_t>(it->length());
+    }
+    EXPECT_GT(records, 10u);
+    EXPECT_EQ(recordChars, plot.size());
+
+    ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
+    const nlohmann::json event = nlohmann::json::parse(result.out);
+    EXPECT_EQ(event["event"], "converted");
+    EXPECT_EQ(event["records"], records);
+    EXPECT_EQ(event["paths"], 1);
+    EXPECT_EQ(event["size_mm"], nlohmann::json({56.0, 54.0}));
+    EXPECT_EQ(event["size_steps"], nlohmann::json({560, 540}));
+    EXPECT_NEAR(event["pen_down_mm"].get<double>(), 215.86, 0.01);
+    EXPECT_GT(event["pen_up_mm"].get<double>(), 0.0);
+    EXPECT_GT(event["run_ms"].get<std::int64_t>(), 0);
+}
+
+// 40 x 30 mm fitted into 100 x 50 mm: the factor is 5/3. At 5 steps per mm the rectangle runs
+// from x 10 -> 83.3 steps (83) to 50 -> 416.7 (417), and from y 5 -> 41.7 (42) to 35 -> 291.7
+// (292).
+TEST_F(CliTest, FitScalesTheDrawing) {
+    const fs::path input = copyFixture("rectangle.svg");
+    const ToolResult result = run("--fit 100,50 --steps-per-mm 5 -o '" +
+                                  (dir_ / "r.mind").string() + "' '" + input.string() + "'");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const nlohmann::json event = nlohmann::json::parse(result.out);
+    EXPECT_NEAR(event["size_mm"][0].get<double>(), 66.667, 0.001);
+    EXPECT_NEAR(event["size_mm"][1].get<double>(), 50.0, 0.001);
+    EXPECT_EQ(event["size_steps"], nlohmann::json({334, 250}));
+    EXPECT_TRUE(fs::exists(dir_ / "r.mind"));
+}
+
+TEST_F(CliTest, BadInputGivesOneLineAndLeavesNoFile) {
+    const fs::path input = copyFixture("malformed.plt");
+    const ToolResult result =
+        run("-o '" + (dir_ / "out.mind").string() + "' '" + input.string() + "'");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "steptrace-convert: " + input.string() +
+                              ": line 3, command 3 (PD): an odd number of coordinates\n");
+    // Neither the plot nor a temporary file beside it.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{"malformed.plt"});
+}
+
+TEST_F(CliTest, UsageErrorsExitTwo) {
+    for (const char* args :
+         {"", "--order sideways x.svg", "--fit 100 x.svg", "--tolerance -1 x.svg",
+          "--speed warp x.svg", "a.svg b.svg", "--frobnicate x.svg"}) {
+        const ToolResult result = run(args);
+        EXPECT_EQ(result.exitStatus, 2) << args;
+        EXPECT_NE(result.err.find("usage: steptrace-convert"), std::string::npos) << args;
+    }
+}
+
+}  // namespace
+}  // namespace steptrace::test

@@ -1,0 +1,98 @@
+// Bad input to the converter: each case with its one-line message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "convertdrawing.h"
+#include "core/converterror.h"
+
+namespace steptrace::test {
+namespace {
+
+std::string fixturePath(const std::string& file) {
+    return std::string(STEPTRACE_FIXTURES) + "/convert/" + file;
+}
+
+std::string messageOf(const std::string& path) {
+    try {
+        convert::convertDrawing(path, convert::ConvertOptions{});
+    } catch (const convert::ConvertError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+struct BadInput {
+    const char* name;
+    std::string path;
+    std::string message;
+};
+
+TEST(ConvertErrorsTest, EachBadInputHasItsMessage) {
+    const std::string missing = fixturePath("missing.svg");
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "steptrace-convert-folder.plt";
+    std::filesystem::create_directories(folder);
+    const std::string folderPlt = folder.string();
+    const BadInput cases[] = {
+        {"MissingSvg", missing, "cannot read '" + missing + "': No such file or directory"},
+        {"MissingHpgl", fixturePath("missing.plt"),
+         "cannot read '" + fixturePath("missing.plt") + "': No such file or directory"},
+        {"Folder", folderPlt, "cannot read '" + folderPlt + "': Is a directory"},
+        {"UnknownFormat", fixturePath("rectangle.dxf"),
+         "'" + fixturePath("rectangle.dxf") +
+             "' is not a drawing steptrace-convert reads (.svg, .plt, .hpgl or .hpg)"},
+        {"MalformedSvg", fixturePath("malformed.svg"),
+         fixturePath("malformed.svg") + ": line 4: Opening and ending tag mismatch."},
+        {"NotSvg", fixturePath("notsvg.svg"),
+         fixturePath("notsvg.svg") + ": line 1: the root element is <html>, not <svg>"},
+        {"MalformedHpgl", fixturePath("malformed.plt"),
+         fixturePath("malformed.plt") + ": line 3, command 3 (PD): an odd number of coordinates"},
+        {"NothingToDrawSvg", fixturePath("nothing.svg"),
+         "'" + fixturePath("nothing.svg") + "' has nothing to draw"},
+        {"NothingToDrawHpgl", fixturePath("penup.plt"),
+         "'" + fixturePath("penup.plt") + "' has nothing to draw"},
+    };
+    for (const BadInput& input : cases) {
+        EXPECT_EQ(messageOf(input.path), input.message) << input.name;
+    }
+    std::filesystem::remove(folder);
+}
+
+// Coordinates of a kilometre and more at 10 steps per mm (HPGL 40 units per mm).
+TEST(ConvertErrorsTest, DrawingOutOfReachIsRefused) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "steptrace-far.plt";
+    std::ofstream(path) << "IN;PU400000000000,0;PD400000000040,0;\n";
+    const std::string message = messageOf(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(message,
+              "the drawing reaches 10000000001 x 0 mm from its origin, too far at 10 steps per mm: "
+              "use --fit or fewer --steps-per-mm");
+}
+
+// 70,000 pen-down segments of a millimetre need a record each at least.
+TEST(ConvertErrorsTest, TooManyRecordsSaysHowManyAndWhatToDo) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "steptrace-zigzag.plt";
+    {
+        std::ofstream out(path);
+        out << "IN;PD";
+        for (int i = 0; i < 70000; ++i)
+            out << (i % 2) * 40 << ',' << (i / 2) * 40 << (i + 1 < 70000 ? "," : ";\n");
+    }
+    const std::string message = messageOf(path.string());
+    std::filesystem::remove(path);
+    std::smatch match;
+    ASSERT_TRUE(
+        std::regex_match(message, match,
+                         std::regex("the drawing needs ([0-9]+),([0-9]{3}) records, more than "
+                                    "the 64,770 the record table holds: use a larger "
+                                    "--tolerance or a smaller size")))
+        << message;
+    EXPECT_GE(std::stoi(match[1].str()) * 1000 + std::stoi(match[2].str()), 70000);
+}
+
+}  // namespace
+}  // namespace steptrace::test

@@ -1,0 +1,127 @@
+// The planner on random drawings at every speed, and a naive conversion that drifts where the
+// planner lands.
+#include "core/planner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "core/pipeline.h"
+#include "core/plotwriter.h"
+#include "twinprobe.h"
+
+namespace steptrace::test {
+namespace {
+
+using convert::StepPath;
+using convert::StepPoint;
+
+// Random polylines with tiny, short, long and axis-parallel segments, each vertex also near
+// the last. The pipeline checks every record on the twin itself; here the run is repeated
+// independently and every vertex is looked for in the twin's path.
+TEST(PlannerTest, RandomDrawingsLandOnEveryVertexAtEverySpeed) {
+    for (const double speed : {1.0, 0.6, 1.2, 1.8}) {
+        std::mt19937 random(7 + static_cast<unsigned>(speed * 10));
+        convert::DrawingMm drawing;
+        for (int p = 0; p < 12; ++p) {
+            convert::PolylineMm path;
+            convert::PointMm at{std::uniform_real_distribution<double>(0, 300)(random),
+                                std::uniform_real_distribution<double>(0, 300)(random)};
+            path.push_back(at);
+            for (int v = 0; v < 12; ++v) {
+                const double reach_mm = std::array{0.15, 1.0, 8.0, 120.0}[random() % 4];
+                std::uniform_real_distribution<double> step(-reach_mm, reach_mm);
+                at = {at.x_mm + step(random), random() % 5 == 0 ? at.y_mm : at.y_mm + step(random)};
+                path.push_back(at);
+            }
+            drawing.paths.push_back(path);
+        }
+        convert::ConvertOptions options;
+        options.speedFactor = speed;
+        const convert::ConvertedPlot converted =
+            convert::convertDrawingMm(drawing, options, "random");
+        const TwinRun run = runOnTwin(converted.plotText, speed);
+        ASSERT_TRUE(run.complete);
+        EXPECT_EQ(run.plotter.x(), kRoomyPlotter.startX) << "speed " << speed;
+        EXPECT_EQ(run.plotter.y(), kRoomyPlotter.startY) << "speed " << speed;
+        const std::int32_t error =
+            maxVertexError_steps(convert::toSteps(drawing, options.steps_per_mm), run);
+        EXPECT_EQ(error, 0);
+        EXPECT_TRUE(nearTies(axisTicks(converted.plotText, speed), 2).empty()) << "speed " << speed;
+    }
+}
+
+// What a converter that ignores the tick rules writes: two ticks per step on each axis, one
+// record per segment.
+std::string naivePlot(const std::vector<StepPath>& paths) {
+    std::vector<convert::PlotRecord> records;
+    StepPoint head;
+    const auto move = [&](StepPoint to, bool penDown) {
+        const std::int32_t dx = to.x - head.x;
+        const std::int32_t dy = to.y - head.y;
+        records.push_back(
+            {penDown, 2 * std::abs(dx), 2 * std::abs(dy), dx < 0 ? -1 : 1, dy < 0 ? -1 : 1});
+        head = to;
+    };
+    for (const StepPath& path : paths) {
+        for (std::size_t i = 0; i < path.size(); ++i) move(path[i], i > 0);
+    }
+    move(StepPoint{}, false);
+    return convert::writePlot(records);
+}
+
+// A star of ten edges: the naive plot ends away from its start; the planned one does not.
+TEST(PlannerTest, NaiveCountsDriftWhereThePlannerLands) {
+    const std::vector<StepPath> star = {{{300, 20},
+                                         {370, 220},
+                                         {580, 220},
+                                         {410, 350},
+                                         {480, 560},
+                                         {300, 430},
+                                         {120, 560},
+                                         {190, 350},
+                                         {20, 220},
+                                         {230, 220},
+                                         {300, 20}}};
+    const TwinRun naive = runOnTwin(naivePlot(star), 1.0);
+    const std::int32_t driftX = naive.plotter.x() - kRoomyPlotter.startX;
+    const std::int32_t driftY = naive.plotter.y() - kRoomyPlotter.startY;
+    // One naive record per vertex: the head after record i should stand on vertex i + 1.
+    std::int32_t worst = 0;
+    std::size_t vertex = 0;
+    for (std::size_t i = 0; i + 1 < naive.records.size(); ++i) {
+        while (vertex + 1 < naive.path.size() &&
+               naive.path[vertex + 1].timeMs <= naive.records[i].endMs) {
+            ++vertex;
+        }
+        const StepPoint target = i == 0 ? star[0][0] : star[0][i];
+        worst = std::max({worst, std::abs(naive.path[vertex].x - kRoomyPlotter.startX - target.x),
+                          std::abs(naive.path[vertex].y - kRoomyPlotter.startY - target.y)});
+    }
+    std::cout << "naive star: vertices up to " << worst << " steps off, the head ends (" << driftX
+              << ", " << driftY << ") steps from its start\n";
+    EXPECT_GT(std::max(std::abs(driftX), std::abs(driftY)), 1);
+
+    const TwinRun planned =
+        runOnTwin(convert::writePlot(convert::planPlot(star, 1.0).records), 1.0);
+    EXPECT_EQ(planned.plotter.x(), kRoomyPlotter.startX);
+    EXPECT_EQ(planned.plotter.y(), kRoomyPlotter.startY);
+}
+
+// No number in a record exceeds four digits, however long the move.
+TEST(PlannerTest, LongMovesAreSplitWithinFourDigits) {
+    const std::vector<StepPath> paths = {{{0, 0}, {30000, 0}, {30000, 25000}, {0, 1}}};
+    const convert::PlannedPlot plan = convert::planPlot(paths, 1.0);
+    for (const convert::PlotRecord& record : plan.records) {
+        EXPECT_LE(record.xTicks, 9999);
+        EXPECT_LE(record.yTicks, 9999);
+    }
+    const TwinRun run = runOnTwin(convert::writePlot(plan.records), 1.0,
+                                  PlotterGeometry{60000, 60000, 10000, 10000});
+    EXPECT_EQ(run.plotter.x(), 10000);
+    EXPECT_EQ(run.plotter.y(), 10000);
+}
+
+}  // namespace
+}  // namespace steptrace::test

@@ -1,0 +1,54 @@
+// The converter's plain data: drawings as polylines in millimetres, and paths in whole steps.
+//
+// A drawing's coordinates are measured from the head's start with Y up, whatever the file's
+// own axes were; readers turn their format into this and nothing later knows the format.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace steptrace::convert {
+
+struct PointMm {
+    double x_mm = 0.0;
+    double y_mm = 0.0;
+};
+
+using PolylineMm = std::vector<PointMm>;
+
+// Pen-down polylines in drawing order; the pen is up between them.
+struct DrawingMm {
+    std::vector<PolylineMm> paths;
+};
+
+// The drawing's bounding box; empty when it has no point.
+struct ExtentMm {
+    double minX_mm = 0.0, minY_mm = 0.0, maxX_mm = 0.0, maxY_mm = 0.0;
+    bool empty = true;
+
+    double width_mm() const { return empty ? 0.0 : maxX_mm - minX_mm; }
+    double height_mm() const { return empty ? 0.0 : maxY_mm - minY_mm; }
+};
+
+struct StepPoint {
+    std::int32_t x = 0;  // steps from the start, +X to the right
+    std::int32_t y = 0;  // steps from the start, +Y up
+
+    bool operator==(const StepPoint&) const = default;
+};
+
+using StepPath = std::vector<StepPoint>;
+
+ExtentMm extentOf(const DrawingMm& drawing);
+// Every point multiplied by `factor` (about the origin, the head's start).
+DrawingMm scaled(DrawingMm drawing, double factor);
+// The summed length of the polylines.
+double lengthOf(const DrawingMm& drawing);
+// The pen-up travel from the start through every path and back: what the ordering shortens.
+double penUpTravelOf(const DrawingMm& drawing);
+
+// Rounds every point to the nearest step, drops repeated points, and drops paths that do not
+// move the pen at all.
+std::vector<StepPath> toSteps(const DrawingMm& drawing, double steps_per_mm);
+
+}  // namespace steptrace::convert

@@ -1,0 +1,74 @@
+// steptrace-convert: an SVG or HPGL drawing in, a plot file that lands exactly out, and one
+// JSON line with its figures.
+#include <QGuiApplication>
+#include <cmath>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "convertdrawing.h"
+#include "core/converterror.h"
+#include "options.h"
+#include "plotfileoutput.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--tolerance MM]\n"
+    "                         [--order keep|nearest] [--speed high|medium|slow|normal]\n"
+    "                         [-o OUT] INPUT\n";
+
+constexpr int kExitBadInput = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInternal = 3;
+
+// Figures in millimetres to a thousandth: more digits would only show rounding noise.
+double rounded(double mm) {
+    return std::round(mm * 1000.0) / 1000.0;
+}
+
+void dropQtNotices(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace steptrace::convert;
+
+    CommandLine line;
+    try {
+        line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::cerr << "steptrace-convert: " << error.what() << '\n' << kUsage;
+        return kExitUsage;
+    }
+    // Qt SVG lays out text with fonts, which need the GUI application; no window is shown.
+    // Qt's own start-up notices would break the one-line output on standard error.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(dropQtNotices);
+    QGuiApplication app(argc, argv);
+
+    try {
+        const ConvertedPlot converted = convertDrawing(line.input, line.options);
+        writePlotFile(line.output, converted.plotText);
+        const ConvertFigures& f = converted.figures;
+        const nlohmann::ordered_json event = {
+            {"event", "converted"},
+            {"records", f.records},
+            {"paths", f.paths},
+            {"size_mm", {rounded(f.size_mm[0]), rounded(f.size_mm[1])}},
+            {"size_steps", {f.size_steps[0], f.size_steps[1]}},
+            {"pen_down_mm", rounded(f.penDown_mm)},
+            {"pen_up_mm", rounded(f.penUp_mm)},
+            {"run_ms", f.run_ms},
+        };
+        std::cout << event.dump() << '\n';
+    } catch (const ConvertError& error) {
+        std::cerr << "steptrace-convert: " << error.what() << '\n';
+        return kExitBadInput;
+    } catch (const ConvertInternalError& error) {
+        std::cerr << "steptrace-convert: " << error.what() << '\n';
+        return kExitInternal;
+    }
+    return 0;
+}

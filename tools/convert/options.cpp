@@ -1,0 +1,80 @@
+// Parsing steptrace-convert's options.
+#include "options.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace steptrace::convert {
+
+namespace {
+
+double positiveNumber(const std::string& option, const std::string& text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
+        value <= 0.0) {
+        throw UsageError("bad value '" + text + "' for " + option + " (a positive number)");
+    }
+    return value;
+}
+
+double speedFactorOf(const std::string& name) {
+    if (name == "normal") return 1.0;
+    if (name == "high") return 0.6;
+    if (name == "medium") return 1.2;
+    if (name == "slow") return 1.8;
+    throw UsageError("bad value '" + name + "' for --speed (high, medium, slow or normal)");
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+            return args[++i];
+        };
+        if (arg == "--steps-per-mm") {
+            line.options.steps_per_mm = positiveNumber(arg, value());
+        } else if (arg == "--fit") {
+            const std::string& text = value();
+            const std::size_t comma = text.find(',');
+            if (comma == std::string::npos)
+                throw UsageError("bad value '" + text + "' for --fit (W,H)");
+            line.options.fit_mm =
+                std::array<double, 2>{positiveNumber(arg, text.substr(0, comma)),
+                                      positiveNumber(arg, text.substr(comma + 1))};
+        } else if (arg == "--tolerance") {
+            line.options.tolerance_mm = positiveNumber(arg, value());
+        } else if (arg == "--order") {
+            const std::string& order = value();
+            if (order == "keep") {
+                line.options.order = PathOrder::Keep;
+            } else if (order == "nearest") {
+                line.options.order = PathOrder::Nearest;
+            } else {
+                throw UsageError("bad value '" + order + "' for --order (keep or nearest)");
+            }
+        } else if (arg == "--speed") {
+            line.options.speedFactor = speedFactorOf(value());
+        } else if (arg == "-o") {
+            line.output = value();
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw UsageError("unknown option '" + arg + "'");
+        } else {
+            inputs.push_back(arg);
+        }
+    }
+    if (inputs.size() != 1) throw UsageError("give exactly one INPUT drawing");
+    line.input = inputs.front();
+    if (line.output.empty()) {
+        line.output = std::filesystem::path(line.input).replace_extension(".mind").string();
+    }
+    return line;
+}
+
+}  // namespace steptrace::convert

@@ -1,0 +1,27 @@
+// The command line of steptrace-convert.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/pipeline.h"
+
+namespace steptrace::convert {
+
+// A command line the tool cannot follow; exit 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+    ConvertOptions options;
+    std::string input;
+    std::string output;  // INPUT with ".mind" unless -o names another
+};
+
+// Throws UsageError for an unknown option, a missing or bad value, or not exactly one INPUT.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace steptrace::convert
