@@ -213,6 +213,7 @@ void DrawingWindow::showImport() {
                             .arg(speedNameOf(imported_->speedFactor))
                             .arg(importMs_));
     ImportInfo->show();
+    Figures->PlotBox->setTitle(QStringLiteral("Imported drawing (not loaded)"));
     SavePlotButton->setEnabled(true);
     updateCaption();
 }
@@ -221,6 +222,7 @@ void DrawingWindow::dropImport() {
     if (!imported_) return;
     imported_.reset();
     ImportInfo->hide();
+    Figures->PlotBox->setTitle(QStringLiteral("Loaded plot"));
     SavePlotButton->setEnabled(false);
     showLoaded();
 }

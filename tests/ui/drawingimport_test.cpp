@@ -88,6 +88,10 @@ struct ImportCase {
     convert::ConvertOptions options;
 };
 
+void PrintTo(const ImportCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
 class ImportPreviewTest : public DrawingImportTest,
                           public ::testing::WithParamInterface<ImportCase> {};
 
@@ -115,6 +119,7 @@ TEST_P(ImportPreviewTest, ShowsTheTwinOfTheConvertedPlotLabelledAsNotLoaded) {
     EXPECT_FALSE(drawing.ImportInfo->isHidden());
     EXPECT_TRUE(drawing.ImportInfo->text().contains(QStringLiteral("not loaded")));
     EXPECT_TRUE(drawing.SavePlotButton->isEnabled());
+    EXPECT_EQ(drawing.Figures->PlotBox->title(), QStringLiteral("Imported drawing (not loaded)"));
     std::size_t drawn = 0;
     for (const PathVertex& v : reference.run.path) drawn += v.penDown ? 1 : 0;
     EXPECT_GT(drawn, 3u);
@@ -157,7 +162,9 @@ TEST_F(DrawingImportTest, LeavesTheProgramsMachineAndPreviewAlone) {
         const Record* now = machine.plot.table.find(p);
         const Record* then = before.table.find(p);
         ASSERT_EQ(now == nullptr, then == nullptr);
-        if (now) EXPECT_EQ(*now, *then) << "row " << p.row << " col " << p.col;
+        if (now) {
+            EXPECT_EQ(*now, *then) << "row " << p.row << " col " << p.col;
+        }
     }
     EXPECT_EQ(drawing.preview().result()->path, loadedPreview.path);
     EXPECT_EQ(plotter.x(), plotter.geometry().startX);
@@ -203,6 +210,7 @@ TEST_F(DrawingImportTest, SavedPlotLoadsToTheSamePreview) {
     EXPECT_EQ(drawing.View->previewStrokes(true), importedStrokes);
     EXPECT_FALSE(drawing.View->caption().contains(QStringLiteral("Imported")));
     EXPECT_TRUE(drawing.ImportInfo->isHidden());
+    EXPECT_EQ(drawing.Figures->PlotBox->title(), QStringLiteral("Loaded plot"));
     EXPECT_FALSE(drawing.SavePlotButton->isEnabled());
 }
 
