@@ -58,8 +58,8 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* plotBox = new QGroupBox(QStringLiteral("Loaded plot"));
-    auto* plot = new QFormLayout(plotBox);
+    PlotBox = new QGroupBox(QStringLiteral("Loaded plot"));
+    auto* plot = new QFormLayout(PlotBox);
     RunTime = addRow(plot, QStringLiteral("Run time"), "RunTime");
     Records = addRow(plot, QStringLiteral("Records"), "Records");
     PenDownSteps = addRow(plot, QStringLiteral("Pen down (steps)"), "PenDownSteps");
@@ -70,7 +70,7 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     Warning->setWordWrap(true);
     Warning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     plot->addRow(Warning);
-    layout->addWidget(plotBox);
+    layout->addWidget(PlotBox);
 
     auto* runBox = new QGroupBox(QStringLiteral("Run"));
     auto* run = new QFormLayout(runBox);

@@ -2,6 +2,7 @@
 // has come.
 #pragma once
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -33,6 +34,8 @@ public:
     void showHead(std::int32_t x, std::int32_t y, bool penDown, std::uint8_t closedSwitches,
                   bool showSwitches);
 
+    // "Loaded plot", or what the figures are of when the window shows something else.
+    QGroupBox* PlotBox = nullptr;
     QLabel* RunTime = nullptr;
     QLabel* Records = nullptr;
     QLabel* PenDownSteps = nullptr;

@@ -1,11 +1,13 @@
 // The drawing window: preview, live trail, figures, settings and export.
 #include "ui/drawingwindow.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
@@ -18,6 +20,8 @@
 #include <utility>
 
 #include "platform/messages.h"
+#include "plotfileoutput.h"
+#include "ui/importoptionsdialog.h"
 
 namespace steptrace::ui {
 
@@ -31,6 +35,7 @@ DrawingWindow::DrawingWindow(const Machine& machine, PlotterModel& plotter, Draw
     setObjectName(QStringLiteral("DrawingWindow"));
     setWindowTitle(QStringLiteral("Steptrace \u2014 Drawing"));
     createLayout();
+    setDefaultDialogs();
     Settings->showGeometry(plotter_.geometry());
     View->setTravelArea(plotter_.geometry());
     connect(&preview_, &PreviewComputer::finished, this, &DrawingWindow::showPreview);
@@ -53,7 +58,23 @@ void DrawingWindow::createLayout() {
     ExportSvgButton = new QPushButton(QStringLiteral("Export SVG\u2026"));
     ExportSvgButton->setObjectName(QStringLiteral("ExportSvgButton"));
 
+    ImportButton = new QPushButton(QStringLiteral("Import drawing\u2026"));
+    ImportButton->setObjectName(QStringLiteral("ImportButton"));
+    SavePlotButton = new QPushButton(QStringLiteral("Save plot file\u2026"));
+    SavePlotButton->setObjectName(QStringLiteral("SavePlotButton"));
+    SavePlotButton->setEnabled(false);
+    ImportInfo = new QLabel;
+    ImportInfo->setObjectName(QStringLiteral("ImportInfo"));
+    ImportInfo->setWordWrap(true);
+    ImportInfo->setTextFormat(Qt::PlainText);
+    ImportInfo->hide();
+
     auto* side = new QVBoxLayout;
+    auto* imports = new QHBoxLayout;
+    imports->addWidget(ImportButton);
+    imports->addWidget(SavePlotButton);
+    side->addLayout(imports);
+    side->addWidget(ImportInfo);
     side->addWidget(Figures);
     side->addWidget(Settings);
     side->addStretch(1);
@@ -74,6 +95,8 @@ void DrawingWindow::createLayout() {
     connect(ExportSvgButton, &QPushButton::clicked, this, [this] {
         chooseExport(QStringLiteral("SVG drawing (*.svg)"), &DrawingWindow::exportSvg);
     });
+    connect(ImportButton, &QPushButton::clicked, this, &DrawingWindow::chooseImport);
+    connect(SavePlotButton, &QPushButton::clicked, this, &DrawingWindow::chooseSave);
     connect(Settings, &PlotterSettings::applyRequested, this, &DrawingWindow::applySettings);
     connect(Settings, &PlotterSettings::homeRequested, this, &DrawingWindow::home);
 }
@@ -85,7 +108,34 @@ std::int64_t DrawingWindow::nowMs() const {
         .count();
 }
 
+void DrawingWindow::setDefaultDialogs() {
+    importChooser_ = [this](double speedFactor) -> std::optional<ImportRequest> {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Import drawing"), QString(),
+            QStringLiteral("Drawings (*.svg *.plt *.hpgl *.hpg);;SVG (*.svg);;"
+                           "HPGL (*.plt *.hpgl *.hpg)"));
+        if (path.isEmpty()) return std::nullopt;
+        ImportOptionsDialog options(speedFactor, this);
+        if (options.exec() != QDialog::Accepted) return std::nullopt;
+        return ImportRequest{path, options.options()};
+    };
+    saveChooser_ = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save plot file"), suggested,
+                                            QStringLiteral("Plot files (*.mind);;All files (*)"));
+    };
+    messageBox_ = [this](const QString& message) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+}
+
 void DrawingWindow::plotLoaded() {
+    dropImport();
+    startOver();
+}
+
+void DrawingWindow::startOver() {
     live_ = false;
     runShown_ = false;
     View->clearTrail();
@@ -102,24 +152,107 @@ void DrawingWindow::plotEdited() {
 void DrawingWindow::startPreview() {
     if (machine_.plot.table.end_position <= 0) {
         preview_.clear();
-        View->setPreviewPath({});
-        Figures->showNoPlot();
-        return;
+    } else {
+        preview_.start(machine_, plotter_.geometry());
     }
-    View->setPreviewPath({});
-    preview_.start(machine_, plotter_.geometry());
-    Figures->showComputing(0, recordsBelow(machine_.plot.table.end_position));
+    if (!imported_) showLoaded();
 }
 
 void DrawingWindow::showPreview() {
-    const std::optional<TwinRun>& run = preview_.result();
-    if (!run) return;
-    View->setPreviewPath(run->path);
-    Figures->showPreview(*run, recordsBelow(machine_.plot.table.end_position), plotter_.geometry());
+    if (!imported_) showLoaded();
+}
+
+void DrawingWindow::showLoaded() {
+    const std::int32_t records = recordsBelow(machine_.plot.table.end_position);
+    if (machine_.plot.table.end_position <= 0) {
+        View->setPreviewPath({});
+        Figures->showNoPlot();
+    } else if (const std::optional<TwinRun>& run = preview_.result()) {
+        View->setPreviewPath(run->path);
+        Figures->showPreview(*run, records, plotter_.geometry());
+    } else {
+        View->setPreviewPath({});
+        Figures->showComputing(preview_.recordsDone(), records);
+    }
     updateCaption();
 }
 
+void DrawingWindow::importDrawing(const QString& path, const convert::ConvertOptions& options) {
+    if (hooks_.runActive && hooks_.runActive()) return;
+    try {
+        QElapsedTimer took;
+        took.start();
+        ImportedDrawing imported = ui::importDrawing(path, options, plotter_.geometry());
+        importMs_ = took.elapsed();
+        imported_ = std::move(imported);
+    } catch (const std::exception& error) {
+        messageBox_(QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    live_ = false;
+    runShown_ = false;
+    View->clearTrail();
+    Figures->clearProgress();
+    showImport();
+}
+
+void DrawingWindow::showImport() {
+    const convert::ConvertFigures& figures = imported_->converted.figures;
+    View->setPreviewPath(imported_->preview.path);
+    Figures->showPreview(imported_->preview, imported_->records, plotter_.geometry());
+    ImportInfo->setText(QStringLiteral("Imported drawing, not loaded: %1\n"
+                                       "%2 \u00d7 %3 mm, %4 \u00d7 %5 steps, %6 at speed %7\n"
+                                       "Save it as a plot file, then load it with \"Load file\".\n"
+                                       "(converted and previewed in %8 ms)")
+                            .arg(QFileInfo(imported_->sourcePath).fileName())
+                            .arg(figures.size_mm[0], 0, 'f', 1)
+                            .arg(figures.size_mm[1], 0, 'f', 1)
+                            .arg(figures.size_steps[0])
+                            .arg(figures.size_steps[1])
+                            .arg(formatDuration(figures.run_ms))
+                            .arg(speedNameOf(imported_->speedFactor))
+                            .arg(importMs_));
+    ImportInfo->show();
+    Figures->PlotBox->setTitle(QStringLiteral("Imported drawing (not loaded)"));
+    SavePlotButton->setEnabled(true);
+    updateCaption();
+}
+
+void DrawingWindow::dropImport() {
+    if (!imported_) return;
+    imported_.reset();
+    ImportInfo->hide();
+    Figures->PlotBox->setTitle(QStringLiteral("Loaded plot"));
+    SavePlotButton->setEnabled(false);
+    showLoaded();
+}
+
+void DrawingWindow::savePlotFile(const QString& path) {
+    if (!imported_) return;
+    try {
+        convert::writePlotFile(QFile::encodeName(path).toStdString(),
+                               imported_->converted.plotText);
+    } catch (const std::exception& error) {
+        messageBox_(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void DrawingWindow::chooseImport() {
+    const double speedFactor =
+        machine_.settings.speed_factor > 0.0 ? machine_.settings.speed_factor : 1.0;
+    if (const std::optional<ImportRequest> request = importChooser_(speedFactor)) {
+        importDrawing(request->path, request->options);
+    }
+}
+
+void DrawingWindow::chooseSave() {
+    if (!imported_) return;
+    const QString path = saveChooser_(plotFileNameFor(imported_->sourcePath));
+    if (!path.isEmpty()) savePlotFile(path);
+}
+
 void DrawingWindow::runStarted() {
+    dropImport();
     View->clearTrail();
     View->appendTrail({plotter_.x(), plotter_.y(), plotter_.penDown()});
     live_ = true;
@@ -168,11 +301,12 @@ void DrawingWindow::refresh() {
     }
     if (runShown_) showProgress();
     if (!runActive) preview_.resume();
-    if (preview_.computing()) {
+    if (preview_.computing() && !imported_) {
         Figures->showComputing(preview_.recordsDone(),
                                recordsBelow(machine_.plot.table.end_position));
     }
     Settings->setEnabled(!runActive);
+    ImportButton->setEnabled(!runActive);
     updateCaption();
 }
 
@@ -199,6 +333,11 @@ void DrawingWindow::showProgress() {
 }
 
 void DrawingWindow::updateCaption() {
+    if (imported_) {
+        View->setCaption(QStringLiteral("Imported drawing %1 \u00b7 not loaded")
+                             .arg(QFileInfo(imported_->sourcePath).fileName()));
+        return;
+    }
     QString caption = kind_ == PlotterKind::Simulated
                           ? QStringLiteral("Simulated plotter")
                           : QStringLiteral("Commanded path: the bytes written to the port");
@@ -219,7 +358,12 @@ void DrawingWindow::applySettings() {
     plotter_.setGeometry(Settings->geometry());
     Settings->showGeometry(plotter_.geometry());
     View->setTravelArea(plotter_.geometry());
-    plotLoaded();
+    if (imported_) {
+        imported_->preview = previewImported(imported_->converted.plotText, imported_->speedFactor,
+                                             plotter_.geometry());
+    }
+    startOver();
+    if (imported_) showImport();
 }
 
 void DrawingWindow::home() {

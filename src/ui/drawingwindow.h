@@ -11,15 +11,18 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "motion/machine.h"
 #include "plotter/commandedport.h"
 #include "plotter/plottermodel.h"
 #include "ui/drawingfigures.h"
+#include "ui/drawingimport.h"
 #include "ui/drawingview.h"
 #include "ui/plottersettings.h"
 #include "ui/previewcomputer.h"
 
+class QLabel;
 class QPushButton;
 
 namespace steptrace::ui {
@@ -28,6 +31,12 @@ namespace steptrace::ui {
 struct DrawingHooks {
     std::function<bool()> runActive;        // a run is going on: the axes are armed
     std::function<std::int64_t()> clockMs;  // the run's clock; none: the steady clock
+};
+
+// What "Import drawing…" asks of the operator: the drawing file and the conversion's options.
+struct ImportRequest {
+    QString path;
+    convert::ConvertOptions options;
 };
 
 class DrawingWindow : public QWidget {
@@ -47,10 +56,31 @@ public:
     QPushButton* FitButton = nullptr;
     QPushButton* ExportPngButton = nullptr;
     QPushButton* ExportSvgButton = nullptr;
+    QPushButton* ImportButton = nullptr;
+    QPushButton* SavePlotButton = nullptr;
+    QLabel* ImportInfo = nullptr;
+
+    // The dialogs of the import, replaceable so that tests answer them without a modal loop.
+    // `speedFactor` is the speed to offer first; the save chooser gets the suggested name; an
+    // empty answer or none cancels.
+    using ImportChooser = std::function<std::optional<ImportRequest>(double speedFactor)>;
+    using SaveChooser = std::function<QString(const QString& suggested)>;
+    using MessageBox = std::function<void(const QString& message)>;
+    void setImportChooser(ImportChooser chooser) { importChooser_ = std::move(chooser); }
+    void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
+    void setMessageBox(MessageBox box) { messageBox_ = std::move(box); }
 
     const PreviewComputer& preview() const { return preview_; }
     PlotterKind plotterKind() const { return kind_; }
     bool drawingRun() const { return live_; }
+    // The imported drawing on show, until a load or a run shows the loaded plot again.
+    const std::optional<ImportedDrawing>& imported() const { return imported_; }
+
+    // Converts the drawing and shows its preview in place of the loaded plot's; a drawing that
+    // cannot be converted is reported in the message box. Refused while a run is active.
+    void importDrawing(const QString& path, const convert::ConvertOptions& options);
+    // Writes the imported plot to `path`; a failure is reported in the message box.
+    void savePlotFile(const QString& path);
 
     // Writes what the view shows; throws std::runtime_error with the message on failure.
     void exportPng(const QString& path);
@@ -74,11 +104,19 @@ public slots:
     void applySettings();
     // "Home": the simulated head goes back to the start.
     void home();
+    // "Import drawing…" and "Save plot file…": the dialogs, then the work.
+    void chooseImport();
+    void chooseSave();
 
 private:
     void createLayout();
+    void setDefaultDialogs();
+    void startOver();
     void startPreview();
     void showPreview();
+    void showLoaded();
+    void showImport();
+    void dropImport();
     void showProgress();
     void updateCaption();
     void chooseExport(const QString& filter, void (DrawingWindow::*write)(const QString&));
@@ -95,6 +133,11 @@ private:
     bool runShown_ = false;          // the trail and progress belong to a run since the last load
     std::int64_t runStartMs_ = 0;    // on the run's clock
     std::int64_t runElapsedMs_ = 0;  // frozen when the run ends
+    std::optional<ImportedDrawing> imported_;
+    std::int64_t importMs_ = 0;  // how long the conversion and its preview took
+    ImportChooser importChooser_;
+    SaveChooser saveChooser_;
+    MessageBox messageBox_;
 };
 
 }  // namespace steptrace::ui
