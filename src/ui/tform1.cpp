@@ -275,6 +275,16 @@ void TForm1::runHandler(Handler handler) {
     }
 }
 
+// Not every window manager activates a new window, and a bare X server has none to do it: the
+// window asks for the focus itself, once, so the activation reset runs without a click.
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!activationAsked_) {
+        activationAsked_ = true;
+        activateWindow();
+    }
+}
+
 // The window becomes active only once in a run: when it is first shown, or, started
 // minimized, when it is first restored.
 void TForm1::changeEvent(QEvent* event) {

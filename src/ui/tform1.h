@@ -114,6 +114,7 @@ public slots:
     void Button3Click();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -136,7 +137,8 @@ private:
     PlotFileDialog plotFileDialog_;
     PlotFileChooser choosePlotFile_;
     ErrorBox showErrorBox_;
-    bool activated_ = false;  // the activation reset has run
+    bool activationAsked_ = false;  // the window has asked for the focus at its first show
+    bool activated_ = false;        // the activation reset has run
     // Made before and destroyed after the motion control that drives them.
     FormTimers timers_;
     PortAccess port_;
