@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are there.
 set -euo pipefail
 packages=(build-essential cmake clang libclang-rt-14-dev qt6-base-dev libgtest-dev
-          libgmock-dev libbenchmark-dev nlohmann-json3-dev xvfb xauth xdotool)
+          libgmock-dev libbenchmark-dev nlohmann-json3-dev xvfb xauth xdotool
+          fonts-liberation2)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -31,13 +31,16 @@ const QColor kAqua(0x00, 0xFF, 0xFF);
 // The client area below the menu: every control of the window fits in it.
 constexpr QSize kClientSize(477, 317);
 
-// Where "MS Sans Serif" is missing, fonts of similar width stand in before Qt's own
-// fallback, so the captions fit the designer's sizes.
+// The window was laid out for "MS Sans Serif" at 11 pixels, which Linux systems rarely have.
+// Fonts with Arial's character widths come closest among the scalable ones (5 to 10 % wider),
+// and every caption still fits: Liberation Sans (fonts-liberation2, installed with the
+// program) is the one preferred. Debian's stock fallback, DejaVu Sans, is a fifth wider, which
+// cuts the group box titles.
 QFont windowFont() {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Arimo"), QStringLiteral("Helvetica")});
     font.setPixelSize(11);
     return font;
 }
