@@ -212,7 +212,8 @@ QAction* TForm1::addCommand(QMenu* menu, const QString& caption, const char* nam
     return action;
 }
 
-// The port device notice: not modal, and the latest text stays. The bar keeps two lines for it
+// The port device notice: not modal; it names the device of the current base, and says why
+// when the hardware could not be used there. The bar keeps two lines for it
 // from the start, so the longest notice (why the hardware could not be used) reads whole in
 // the window's width and the window does not change size when a notice comes.
 void TForm1::createStatusBar() {
@@ -258,8 +259,8 @@ void TForm1::connectHandlers() {
 void TForm1::connectMotion() {
     motion_.setOnStatus(
         [this](std::int32_t statusByte) { Label7->setText(QString::number(statusByte)); });
-    port_.setOnNotice(
-        [this](const std::string& notice) { PortNotice->setText(toQString(notice)); });
+    // A device opens at the first access to its base, which is the current one.
+    port_.setOnNotice([this](const std::string&) { showPortNotice(); });
     // The box is modal: shown from the event loop after the failing tick has returned, so no
     // modal loop runs inside a tick. Every timer is stopped by then, so one failure makes one
     // box.
@@ -317,15 +318,19 @@ void TForm1::RadioButton4Click() {
 
 void TForm1::N3781Click() {
     machine_.settings.port_base = 0x378;
+    showPortNotice();
 }
 void TForm1::N3BC1Click() {
     machine_.settings.port_base = 0x3BC;
+    showPortNotice();
 }
 void TForm1::N2781Click() {
     machine_.settings.port_base = 0x278;
+    showPortNotice();
 }
 void TForm1::N2681Click() {
     machine_.settings.port_base = 0x268;
+    showPortNotice();
 }
 
 void TForm1::high1Click() {
@@ -362,6 +367,12 @@ void TForm1::Button1Click() {
 
 void TForm1::Button3Click() {
     motion_.stop();
+}
+
+// The notice of the current base's device; none until that device has been opened, at the
+// base's first port access.
+void TForm1::showPortNotice() {
+    PortNotice->setText(toQString(port_.noticeFor(machine_.settings.port_base)));
 }
 
 void TForm1::showLoadDisplay() {

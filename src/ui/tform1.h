@@ -77,7 +77,8 @@ public:
     QLineEdit* Edit4 = nullptr;      // no role
     LogLineEdit* Edit5 = nullptr;    // Ysteps_log of the last load
     LogLineEdit* Edit6 = nullptr;    // direction_log ";" end_position; grows with every load
-    QLabel* PortNotice = nullptr;    // in the status bar: the port device in use, or why not
+    // In the status bar: the device of the current base, or why the hardware is not used there.
+    QLabel* PortNotice = nullptr;
 
     QMenu* File1 = nullptr;
     QAction* Loadfile1 = nullptr;
@@ -129,6 +130,7 @@ private:
 
     QAction* addCommand(QMenu* menu, const QString& caption, const char* name, Handler handler);
     void runHandler(Handler handler);
+    void showPortNotice();
     void showLoadDisplay();
     void showPositionDisplay();
 
