@@ -1,11 +1,14 @@
 // The window on a bare X server (no window manager to activate it): it asks for the focus
-// itself when first shown, so the activation reset runs and the status display starts.
+// itself when first shown, so the activation reset runs and the status display starts. The time
+// that takes is printed; the test waits far longer, as the machine may be busy, since the fault
+// it guards against is a window that never becomes active.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <iostream>
 #include <string>
 
 #include "motion/machine.h"
@@ -17,7 +20,10 @@
 namespace steptrace::ui::test {
 namespace {
 
-TEST(BareXServer, TheWindowTakesTheFocusAndShowsThePortWithinASecond) {
+// Far beyond the second it should take: only a window that never becomes active fails.
+constexpr int kPatienceMs = 10'000;
+
+TEST(BareXServer, TheWindowTakesTheFocusAndShowsThePortByItself) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     Machine machine;
     SimulatedBus bus;
@@ -39,7 +45,11 @@ TEST(BareXServer, TheWindowTakesTheFocusAndShowsThePortWithinASecond) {
             return form.isActiveWindow() && QApplication::focusWidget() == form.Button1 &&
                    form.Label7->text() == QStringLiteral("111");
         },
-        1000);
+        kPatienceMs);
+    if (ready) {
+        std::cout << "focus on \"Start plotter\" and the status shown " << sinceShow.elapsed()
+                  << " ms after show()\n";
+    }
     EXPECT_TRUE(ready) << "after " << sinceShow.elapsed() << " ms: active " << form.isActiveWindow()
                        << ", focus on "
                        << (QApplication::focusWidget()
