@@ -13,6 +13,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Desktops match the window to the installed desktop entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("steptrace"));
     // A session's end or `kill` closes the program as "Exit" does.
     steptrace::QuitOnSignal quitOnSignal({SIGTERM, SIGINT});
     // Made before the window and destroyed after it: the window's ticks use all three.
