@@ -16,6 +16,7 @@ step "build and test"
 cmake -S . -B build >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+./scripts/check-package.sh build
 
 # A build of its own per sanitizer, without the benchmarks. -O1 keeps the stacks readable and
 # the tests quick.

@@ -1,9 +1,11 @@
 // How the window copes with a direction log that grows with every load of a full plot: the
-// time of a load with its display, of a repaint of the log box and of the whole window,
-// against a plain QLineEdit holding the same text, measured in one run.
+// time of a load with its display, of a repaint of the log box and of the whole window, and of
+// a key typed into the log box, against a plain QLineEdit holding the same text, measured in
+// one run.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -31,6 +33,45 @@ std::string fullPlot() {
 
 double msSince(const QElapsedTimer& timer, qint64 startNs) {
     return static_cast<double>(timer.nsecsElapsed() - startNs) / 1e6;
+}
+
+void press(QWidget& box, int key, const QString& text = {}) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&box, &event);
+}
+
+// The mean time of a key that types "x" at one end of the text, with the repaint it causes,
+// and of the Backspace that takes it out again.
+struct KeyTimes {
+    double typeAtStartMs, typeAtEndMs, backspaceMs;
+};
+
+KeyTimes timeKeys(QWidget& box, int repeats) {
+    QElapsedTimer timer;
+    timer.start();
+    KeyTimes times{};
+    for (int i = 0; i < repeats; ++i) {
+        press(box, Qt::Key_Home);
+        box.repaint();
+        qint64 start = timer.nsecsElapsed();
+        press(box, Qt::Key_X, QStringLiteral("x"));
+        box.repaint();
+        times.typeAtStartMs += msSince(timer, start);
+        press(box, Qt::Key_Delete);
+
+        press(box, Qt::Key_End);
+        box.repaint();
+        start = timer.nsecsElapsed();
+        press(box, Qt::Key_X, QStringLiteral("x"));
+        box.repaint();
+        times.typeAtEndMs += msSince(timer, start);
+        start = timer.nsecsElapsed();
+        press(box, Qt::Key_Backspace, QStringLiteral("\b"));
+        box.repaint();
+        times.backspaceMs += msSince(timer, start);
+    }
+    return {times.typeAtStartMs / repeats, times.typeAtEndMs / repeats,
+            times.backspaceMs / repeats};
 }
 
 }  // namespace
@@ -99,5 +140,20 @@ int main(int argc, char* argv[]) {
                     load, static_cast<long long>(Form1.Edit6->text().size()), loadMs, editPaintMs,
                     windowPaintMs, plainSetMs, plainPaintMs, plainPaintMs / editPaintMs);
     }
+
+    // Typing into the log box, which then holds the log of every load above.
+    Form1.Edit6->setFocus();
+    const KeyTimes log = timeKeys(*Form1.Edit6, 20);
+    const KeyTimes line = timeKeys(plain, 3);
+    std::printf("\nA key typed into a box holding %lld characters, with its repaint (mean):\n",
+                static_cast<long long>(Form1.Edit6->text().size()));
+    std::printf("%-22s %12s %12s %12s\n", "", "x at start", "x at end", "Backspace");
+    std::printf("%-22s %9.3f ms %9.3f ms %9.3f ms\n", "Edit6 (log box)", log.typeAtStartMs,
+                log.typeAtEndMs, log.backspaceMs);
+    std::printf("%-22s %9.2f ms %9.2f ms %9.2f ms\n", "QLineEdit", line.typeAtStartMs,
+                line.typeAtEndMs, line.backspaceMs);
+    std::printf("%-22s %11.0fx %11.0fx %11.0fx\n", "QLineEdit / log box",
+                line.typeAtStartMs / log.typeAtStartMs, line.typeAtEndMs / log.typeAtEndMs,
+                line.backspaceMs / log.backspaceMs);
     return 0;
 }

@@ -1,10 +1,12 @@
 // Program entry: one machine for the whole run, the port devices, the timers, the main window,
 // the drawing window and the message loop.
 #include <QApplication>
+#include <csignal>
 #include <memory>
 
 #include "motion/machine.h"
 #include "platform/hardwareportfactory.h"
+#include "platform/qt/quitonsignal.h"
 #include "platform/qt/threadedtimer.h"
 #include "platform/simulatedport.h"
 #include "plotter/commandedport.h"
@@ -15,6 +17,10 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Desktops match the window to the installed desktop entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("steptrace"));
+    // A session's end or `kill` closes the program as "Exit" does.
+    steptrace::QuitOnSignal quitOnSignal({SIGTERM, SIGINT});
     // Made before the window and destroyed after it: the window's ticks use all three.
     steptrace::Machine machine;
     // The plotter behind the port: the simulated plotter's machine, or, with a real port, the

@@ -9,7 +9,7 @@ namespace steptrace {
 
 namespace {
 
-std::string noticeFor(std::uint16_t base, const PortDeviceFactory::Opened& opened) {
+std::string openingNotice(std::uint16_t base, const PortDeviceFactory::Opened& opened) {
     if (!opened.notice.empty()) return opened.notice;
     if (opened.description.empty()) return {};
     return messages::portInUse(base, opened.description);
@@ -40,6 +40,13 @@ void PortAccess::inPort(std::uint16_t port) {
     }
 }
 
+std::string PortAccess::noticeFor(std::uint16_t base) const {
+    for (const OpenDevice& open : devices_) {
+        if (open.base == base) return open.notice;
+    }
+    return {};
+}
+
 PortDevice& PortAccess::deviceFor(std::uint16_t base) {
     for (const OpenDevice& open : devices_) {
         if (open.base == base) return *open.device;
@@ -47,11 +54,9 @@ PortDevice& PortAccess::deviceFor(std::uint16_t base) {
     PortDeviceFactory::Opened opened = factory_.open(base);
     // Kept before the notice goes out, so that a failing notice handler cannot make the
     // device open a second time.
-    devices_.push_back({base, std::move(opened.device)});
-    if (onNotice_) {
-        const std::string notice = noticeFor(base, opened);
-        if (!notice.empty()) onNotice_(notice);
-    }
+    devices_.push_back({base, std::move(opened.device), openingNotice(base, opened)});
+    const std::string notice = devices_.back().notice;
+    if (onNotice_ && !notice.empty()) onNotice_(notice);
     return *devices_.back().device;
 }
 

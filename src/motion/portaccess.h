@@ -31,11 +31,14 @@ public:
     // the hardware could not be used, otherwise which device is in use. A device that neither
     // names itself nor has a notice gives no text.
     void setOnNotice(std::function<void(const std::string&)> onNotice);
+    // The text sent when the device of `base` was opened; empty while none has been.
+    std::string noticeFor(std::uint16_t base) const;
 
 private:
     struct OpenDevice {
         std::uint16_t base;
         std::unique_ptr<PortDevice> device;
+        std::string notice;
     };
 
     PortDevice& deviceFor(std::uint16_t base);

@@ -19,6 +19,9 @@ ErrorBoxContent errorBoxFor(const char* message) {
 
 void showErrorBox(QWidget* parent, const ErrorBoxContent& content) {
     QMessageBox box(QMessageBox::Critical, content.caption, content.text, QMessageBox::Ok, parent);
+    // A message quotes plot text, which may look like markup ("'<b>' is not a valid integer
+    // value"): the box shows it character for character.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

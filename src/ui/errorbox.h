@@ -15,8 +15,8 @@ struct ErrorBoxContent {
 // The text and caption of the box for an exception's message.
 ErrorBoxContent errorBoxFor(const char* message);
 
-// The stop-icon box with one OK button. It is modal, so `parent` is disabled while it is
-// shown, and its own event loop keeps the timer ticks running.
+// The stop-icon box with one OK button, its text shown as plain text. It is modal, so `parent` is
+// disabled while it is shown, and its own event loop keeps the timer ticks running.
 void showErrorBox(QWidget* parent, const ErrorBoxContent& content);
 
 }  // namespace steptrace::ui

@@ -33,13 +33,16 @@ const QColor kAqua(0x00, 0xFF, 0xFF);
 // The client area below the menu: every control of the window fits in it.
 constexpr QSize kClientSize(477, 317);
 
-// Where "MS Sans Serif" is missing, fonts of similar width stand in before Qt's own
-// fallback, so the captions fit the designer's sizes.
+// The window was laid out for "MS Sans Serif" at 11 pixels, which Linux systems rarely have.
+// Fonts with Arial's character widths come closest among the scalable ones (5 to 10 % wider),
+// and every caption still fits: Liberation Sans (fonts-liberation2, installed with the
+// program) is the one preferred. Debian's stock fallback, DejaVu Sans, is a fifth wider, which
+// cuts the group box titles.
 QFont windowFont() {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Arimo"), QStringLiteral("Helvetica")});
     font.setPixelSize(11);
     return font;
 }
@@ -211,7 +214,8 @@ QAction* TForm1::addCommand(QMenu* menu, const QString& caption, const char* nam
     return action;
 }
 
-// The port device notice: not modal, and the latest text stays. The bar keeps two lines for it
+// The port device notice: not modal; it names the device of the current base, and says why
+// when the hardware could not be used there. The bar keeps two lines for it
 // from the start, so the longest notice (why the hardware could not be used) reads whole in
 // the window's width and the window does not change size when a notice comes.
 void TForm1::createStatusBar() {
@@ -273,8 +277,8 @@ void TForm1::connectHandlers() {
 void TForm1::connectMotion() {
     motion_.setOnStatus(
         [this](std::int32_t statusByte) { Label7->setText(QString::number(statusByte)); });
-    port_.setOnNotice(
-        [this](const std::string& notice) { PortNotice->setText(toQString(notice)); });
+    // A device opens at the first access to its base, which is the current one.
+    port_.setOnNotice([this](const std::string&) { showPortNotice(); });
     // The box is modal: shown from the event loop after the failing tick has returned, so no
     // modal loop runs inside a tick. Every timer is stopped by then, so one failure makes one
     // box.
@@ -290,6 +294,16 @@ void TForm1::runHandler(Handler handler) {
         (this->*handler)();
     } catch (const std::exception& error) {
         showErrorBox_(errorBoxFor(error.what()));
+    }
+}
+
+// Not every window manager activates a new window, and a bare X server has none to do it: the
+// window asks for the focus itself, once, so the activation reset runs without a click.
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!activationAsked_) {
+        activationAsked_ = true;
+        activateWindow();
     }
 }
 
@@ -322,15 +336,19 @@ void TForm1::RadioButton4Click() {
 
 void TForm1::N3781Click() {
     machine_.settings.port_base = 0x378;
+    showPortNotice();
 }
 void TForm1::N3BC1Click() {
     machine_.settings.port_base = 0x3BC;
+    showPortNotice();
 }
 void TForm1::N2781Click() {
     machine_.settings.port_base = 0x278;
+    showPortNotice();
 }
 void TForm1::N2681Click() {
     machine_.settings.port_base = 0x268;
+    showPortNotice();
 }
 
 void TForm1::high1Click() {
@@ -374,6 +392,12 @@ void TForm1::Button3Click() {
 
 bool TForm1::plotRunning() const {
     return motion_.phase() == RunPhase::Running && motion_.axisTimersArmed();
+}
+
+// The notice of the current base's device; none until that device has been opened, at the
+// base's first port access.
+void TForm1::showPortNotice() {
+    PortNotice->setText(toQString(port_.noticeFor(machine_.settings.port_base)));
 }
 
 void TForm1::showLoadDisplay() {

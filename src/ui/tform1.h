@@ -78,7 +78,8 @@ public:
     QLineEdit* Edit4 = nullptr;      // no role
     LogLineEdit* Edit5 = nullptr;    // Ysteps_log of the last load
     LogLineEdit* Edit6 = nullptr;    // direction_log ";" end_position; grows with every load
-    QLabel* PortNotice = nullptr;    // in the status bar: the port device in use, or why not
+    // In the status bar: the device of the current base, or why the hardware is not used there.
+    QLabel* PortNotice = nullptr;
 
     // In the status bar: opens the drawing window.
     QToolButton* DrawingButton = nullptr;
@@ -130,6 +131,7 @@ public slots:
     void Button3Click();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -144,6 +146,7 @@ private:
 
     QAction* addCommand(QMenu* menu, const QString& caption, const char* name, Handler handler);
     void runHandler(Handler handler);
+    void showPortNotice();
     void showLoadDisplay();
     void showPositionDisplay();
 
@@ -152,7 +155,8 @@ private:
     PlotFileDialog plotFileDialog_;
     PlotFileChooser choosePlotFile_;
     ErrorBox showErrorBox_;
-    bool activated_ = false;  // the activation reset has run
+    bool activationAsked_ = false;  // the window has asked for the focus at its first show
+    bool activated_ = false;        // the activation reset has run
     // Made before and destroyed after the motion control that drives them.
     FormTimers timers_;
     PortAccess port_;

@@ -115,6 +115,20 @@ TEST(PortAccessNotice, EachDeviceNoticeIsDeliveredOnce) {
                                                  "notice for " + std::to_string(0x3BC)}));
 }
 
+TEST(PortAccessNotice, EachOpenBaseKeepsItsNoticeForLaterQuestions) {
+    SimulatedBus bus;
+    RecordingFactory factory(bus, true);
+    RunState run;
+    PortAccess access(run, factory);
+    EXPECT_EQ(access.noticeFor(0x378), "");
+    access.inPort(0x379);
+    access.outPort(0x3BC, 1);
+    access.inPort(0x379);
+    EXPECT_EQ(access.noticeFor(0x378), "notice for " + std::to_string(0x378));
+    EXPECT_EQ(access.noticeFor(0x3BC), "notice for " + std::to_string(0x3BC));
+    EXPECT_EQ(access.noticeFor(0x278), "");
+}
+
 // Opens simulated ports that carry the given description and notice.
 class DescribedFactory : public PortDeviceFactory {
 public:

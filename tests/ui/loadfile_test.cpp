@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <string>
 #include <vector>
@@ -132,6 +134,40 @@ INSTANTIATE_TEST_SUITE_P(Errors, LoadFailureTest,
                                            FailureCase{"ConversionError", "PD+7,+7;PD+1a,+5;",
                                                        "'1a' is not a valid integer value."}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Types `text` into `box` at the end of what it shows, after one Backspace.
+void typeAtTheEnd(QWidget* box, const QString& text) {
+    box->setFocus();
+    const auto press = [box](int key, const QString& typed) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        QApplication::sendEvent(box, &event);
+    };
+    press(Qt::Key_End, {});
+    press(Qt::Key_Backspace, QStringLiteral("\b"));
+    for (const QChar c : text) press(c.toUpper().unicode(), QString(c));
+}
+
+// The operator may type into the log boxes; the program neither reads it nor keeps it.
+TEST_F(LoadFileTest, TypingIntoTheLogBoxesChangesNothingElse) {
+    machine.settings.activationReset();
+    loadAnswering(plotFile("PD+3,+4;PU-2,+0;"));
+    const WindowTexts loaded = texts();
+    const std::string logBefore = machine.plot.direction_log;
+    const Position cursorBefore = machine.plot.table.cursor;
+
+    typeAtTheEnd(form.Edit5, QStringLiteral("typed5"));
+    typeAtTheEnd(form.Edit6, QStringLiteral("typed6"));
+    EXPECT_EQ(form.Edit5->text(), loaded.Edit5.chopped(1) + QStringLiteral("typed5"));
+    EXPECT_EQ(form.Edit6->text(), loaded.Edit6.chopped(1) + QStringLiteral("typed6"));
+    EXPECT_EQ(machine.plot.direction_log, logBefore);
+    EXPECT_EQ(machine.plot.table.cursor, cursorBefore);
+    EXPECT_EQ(form.Label9->text(), loaded.Label9);
+
+    // The next load shows the program's own texts again.
+    loadAnswering(plotFile("PD+1,+1;"));
+    EXPECT_EQ(texts(), (WindowTexts{"   14.1", "   14", "1", "1,", "0,2,0,;1"}));
+    EXPECT_TRUE(errorBoxes.empty());
+}
 
 TEST_F(LoadFileTest, LogBoxHoldsTheWholeLogHoweverLong) {
     machine.plot.direction_log.assign(200'000, '0');

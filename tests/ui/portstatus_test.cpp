@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "formfixture.h"
 #include "platform/hardwareportfactory.h"
@@ -67,24 +68,58 @@ protected:
                                  STEPTRACE_FIXTURES "/no-such-folder"};
 };
 
-TEST_F(NoHardwareTest, StatusBarSaysWhyTheSimulatedPlotterIsUsedAndKeepsTheLatestText) {
+std::string noPortAt(std::uint16_t base) {
+    return messages::simulatedPlotter(base, messages::noParallelPortListed());
+}
+
+TEST_F(NoHardwareTest, StatusBarSaysWhyTheSimulatedPlotterIsUsed) {
     machine.settings.activationReset();
     clock.runUntil(30);
-    const std::string notice378 =
-        messages::simulatedPlotter(0x378, messages::noParallelPortListed());
-    EXPECT_EQ(form.PortNotice->text(), toQString(notice378));
+    EXPECT_EQ(form.PortNotice->text(), toQString(noPortAt(0x378)));
     EXPECT_TRUE(form.PortNotice->isVisibleTo(&form));
-
-    form.N3BC1->trigger();
-    clock.runUntil(40);
-    EXPECT_EQ(form.PortNotice->text(),
-              toQString(messages::simulatedPlotter(0x3BC, messages::noParallelPortListed())));
-    form.N3781->trigger();
-    clock.runUntil(50);
-    EXPECT_EQ(form.PortNotice->text(),
-              toQString(messages::simulatedPlotter(0x3BC, messages::noParallelPortListed())));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(errorBoxes.empty());
+}
+
+// Each step: a port command, then the notice after the next status poll (or at once, when the
+// poll has been stopped).
+struct PortStep {
+    QAction* TForm1::*command;
+    std::uint16_t shownBase;  // 0: no notice, no device has been opened at the base yet
+};
+
+// The notice follows the base in use, back and forth, including bases opened before.
+TEST_F(NoHardwareTest, StatusBarNamesTheDeviceOfTheCurrentBase) {
+    machine.settings.activationReset();
+    clock.runUntil(10);
+    const std::vector<PortStep> steps = {{&TForm1::N3BC1, 0x3BC},
+                                         {&TForm1::N3781, 0x378},
+                                         {&TForm1::N3BC1, 0x3BC},
+                                         {&TForm1::N2781, 0x278},
+                                         {&TForm1::N3781, 0x378}};
+    for (const PortStep& step : steps) {
+        (form.*step.command)->trigger();
+        clock.runUntil(clock.now() + 10);
+        EXPECT_EQ(form.PortNotice->text(), toQString(noPortAt(step.shownBase)))
+            << "after choosing " << (form.*step.command)->text().toStdString();
+    }
+}
+
+// After "stop" no port is read until the next run; the notice then changes with the command.
+TEST_F(NoHardwareTest, StatusBarFollowsTheCommandWhileThePollIsStopped) {
+    machine.settings.activationReset();
+    clock.runUntil(10);
+    form.N3BC1->trigger();
+    clock.runUntil(20);
+    form.Button3->click();
+    const std::vector<PortStep> steps = {
+        {&TForm1::N3781, 0x378}, {&TForm1::N2681, 0}, {&TForm1::N3BC1, 0x3BC}};
+    for (const PortStep& step : steps) {
+        (form.*step.command)->trigger();
+        const QString expected = step.shownBase ? toQString(noPortAt(step.shownBase)) : QString();
+        EXPECT_EQ(form.PortNotice->text(), expected)
+            << "after choosing " << (form.*step.command)->text().toStdString();
+    }
 }
 
 // Refuses every read or every write with the reason "wire cut".
