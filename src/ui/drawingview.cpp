@@ -76,6 +76,7 @@ void DrawingView::setTravelArea(const PlotterGeometry& geometry) {
 }
 
 void DrawingView::setPreviewPath(const std::vector<PathVertex>& path) {
+    previewPath_ = path;
     splitStrokes(path, penDownStrokes_, penUpStrokes_);
     previewVertices_ = path.size();
     previewBounds_ = QRectF();

@@ -51,6 +51,8 @@ public:
     void setTravelArea(const PlotterGeometry& geometry);
     // The preview path (empty: none), as the twin drew it.
     void setPreviewPath(const std::vector<PathVertex>& path);
+    const std::vector<PathVertex>& previewPath() const { return previewPath_; }
+    const PlotterGeometry& travelArea() const { return area_; }
     // The run's trail: samples of the head, the first where the run began.
     void clearTrail();
     void appendTrail(const TrailPoint& point);
@@ -90,6 +92,7 @@ private:
     void placementChanged();
 
     PlotterGeometry area_;
+    std::vector<PathVertex> previewPath_;  // what the preview strokes were made from
     std::vector<QPolygonF> penDownStrokes_;  // runs of drawn pieces, in steps
     std::vector<QPolygonF> penUpStrokes_;    // runs of travel pieces
     QRectF previewBounds_;                   // steps; empty without a preview

@@ -12,14 +12,15 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/messages.h"
+#include "plotter/pathsvg.h"
 #include "plotfileoutput.h"
 #include "ui/importoptionsdialog.h"
 
@@ -380,19 +381,12 @@ void DrawingWindow::exportPng(const QString& path) {
     }
 }
 
+// The drawing itself, as vectors in steps: the travel area and the previewed path, whatever
+// the zoom. Written by the same writer as steptrace-sim --svg.
 void DrawingWindow::exportSvg(const QString& path) {
-    QSvgGenerator svg;
-    svg.setFileName(path);
-    svg.setSize(View->size());
-    svg.setViewBox(QRect(QPoint(), View->size()));
-    svg.setTitle(windowTitle());
-    QPainter painter;
-    if (!painter.begin(&svg)) {
-        throw std::runtime_error(messages::drawingNotSaved(QFile::encodeName(path).toStdString()));
-    }
-    View->paintDrawing(painter, View->size(), false);
-    painter.end();
-    if (QFileInfo(path).size() == 0) {
+    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
+    if (out) writePathSvg(out, View->previewPath(), View->travelArea());
+    if (!out || !out.flush()) {
         throw std::runtime_error(messages::drawingNotSaved(QFile::encodeName(path).toStdString()));
     }
 }

@@ -347,9 +347,13 @@ TEST_F(DrawingWindowTest, ExportsWhatIsShownAsPngAndSvg) {
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), drawing.View->size() * drawing.View->devicePixelRatio());
+    // The drawing in steps, whatever the zoom: the view box takes in the hard stops.
     const QSvgRenderer renderer(svg);
     ASSERT_TRUE(renderer.isValid());
-    EXPECT_EQ(renderer.viewBox(), QRect(QPoint(), drawing.View->size()));
+    const PlotterGeometry& area = drawing.View->travelArea();
+    EXPECT_TRUE(renderer.viewBoxF().contains(
+        QRectF(-kHardStopOvertravel, -kHardStopOvertravel, area.width + 2 * kHardStopOvertravel,
+               area.height + 2 * kHardStopOvertravel)));
 }
 
 TEST_F(DrawingWindowTest, ExportToAMissingFolderSaysWhereItCouldNotSave) {
