@@ -1,0 +1,64 @@
+// The GUI thread's event loop for the real-time tests: a QCoreApplication for the whole test
+// program, and handling events up to a moment on the steady clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "platform/qt/threadedtimer.h"
+
+namespace steptrace::test {
+
+using Clock = std::chrono::steady_clock;
+
+// The threaded timers hand their ticks to the GUI thread's event loop, so the tests need one.
+// One tick goes through before the first test: the first of a process pays for loading the
+// code of Qt's event queue and of the thread start from disk, which is no lateness of a timer.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        app_ = std::make_unique<QCoreApplication>(argc_, argv_);
+        bool ticked = false;
+        ThreadedTimer warmUp;
+        warmUp.setInterval(1);
+        warmUp.setOnTimer([&](TickTimer& self) {
+            ticked = true;
+            self.setEnabled(false);
+        });
+        warmUp.setEnabled(true);
+        while (!ticked) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "realtime_tests";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+inline double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Handles events until `milliseconds` have passed since `start`. The loop sleeps in between:
+// a thread that spins loses its place to the other work of a busy machine.
+inline void processEventsUntil(Clock::time_point start, double milliseconds) {
+    for (double left = milliseconds - millisecondsSince(start); left > 0;
+         left = milliseconds - millisecondsSince(start)) {
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(std::ceil(left)), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+}  // namespace steptrace::test
