@@ -3,12 +3,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "platform/qt/threadedtimer.h"
@@ -18,11 +21,22 @@ namespace steptrace::test {
 using Clock = std::chrono::steady_clock;
 
 // The threaded timers hand their ticks to the GUI thread's event loop, so the tests need one.
+//
+// Where it is permitted, the GUI thread runs at a real-time priority, below the axis workers'.
+// What the tests time is the timers' timeline; on a machine whose cores are busy with other
+// work an ordinary thread waits milliseconds for a core after each wake-up, which is the
+// machine's doing. tick_bench measures the timer with an ordinary GUI thread.
+//
 // One tick goes through before the first test: the first of a process pays for loading the
 // code of Qt's event queue and of the thread start from disk, which is no lateness of a timer.
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        sched_param param{};
+        param.sched_priority = kGuiThreadFifoPriority;
+        const bool realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+        std::printf("[ realtime ] GUI thread at %s\n",
+                    realTime ? "real-time priority" : "normal priority (real-time not permitted)");
         app_ = std::make_unique<QCoreApplication>(argc_, argv_);
         bool ticked = false;
         ThreadedTimer warmUp;
@@ -39,6 +53,9 @@ public:
     void TearDown() override { app_.reset(); }
 
 private:
+    // SCHED_FIFO priority: below the axis workers' (10), above every ordinary thread.
+    static constexpr int kGuiThreadFifoPriority = 5;
+
     int argc_ = 1;
     char name_[16] = "realtime_tests";
     char* argv_[2] = {name_, nullptr};

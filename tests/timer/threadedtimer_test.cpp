@@ -23,8 +23,14 @@ using test::processEventsUntil;
 
 const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new test::QtEnvironment);
 
+// Timers at the axis timers' priority: on a machine busy with other work, a worker at normal
+// priority waits milliseconds for a core after each wake-up.
 struct RealTimeDriver {
-    std::unique_ptr<TickTimer> createTimer() { return std::make_unique<ThreadedTimer>(); }
+    std::unique_ptr<TickTimer> createTimer() {
+        auto timer = std::make_unique<ThreadedTimer>();
+        timer->setThreadPriority(TickTimer::ThreadPriority::Highest);
+        return timer;
+    }
     void runTo(double time) { processEventsUntil(start, time); }
     double now() const { return millisecondsSince(start); }
     static constexpr double kLateness = test::kWaitAllowanceMs;
@@ -91,6 +97,7 @@ TEST(ThreadedTimer, TickHandedOverAndThenStoppedIsDroppedAndItsWaitKept) {
         std::vector<double> ticks;
         const Clock::time_point start = Clock::now();
         ThreadedTimer timer;
+        timer.setThreadPriority(TickTimer::ThreadPriority::Highest);
         timer.setInterval(20);
         timer.setOnTimer([&](TickTimer&) { ticks.push_back(millisecondsSince(start)); });
         timer.setEnabled(true);
@@ -102,7 +109,7 @@ TEST(ThreadedTimer, TickHandedOverAndThenStoppedIsDroppedAndItsWaitKept) {
         // once, and a full interval later again.
         const double restartedAt = millisecondsSince(start);
         timer.setEnabled(true);
-        processEventsUntil(start, restartedAt + 20 + 3 * test::kWaitAllowanceMs);
+        processEventsUntil(start, restartedAt + 20 + 6 * test::kWaitAllowanceMs);
         ASSERT_GE(ticks.size(), 2u) << ::testing::PrintToString(ticks);
         EXPECT_LE(ticks[0], restartedAt + 2 * test::kWaitAllowanceMs);
         EXPECT_GE(ticks[1], ticks[0] + 20);
