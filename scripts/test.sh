@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, then the whole suite
-# under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded parts (timer, motion, window,
-# stress) under ThreadSanitizer, and each fuzz target for a minute. Any sanitizer report or
-# fuzzer finding fails the run.
+# Installs what is missing, builds, and runs every test: the normal build (and, when run as root,
+# the tests root skips, again as an unprivileged user), then the whole suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded parts (timer, real-time twin,
+# motion, window, stress) under ThreadSanitizer, and each fuzz target for a minute. Any failing
+# test, sanitizer report or fuzzer finding fails the run, and every step has a time limit, so
+# that a hang fails it too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -11,12 +13,45 @@ jobs="$(nproc)"
 sanitizers="$PWD/tests/sanitizers"
 
 step() { printf '\n==== %s\n' "$*"; }
+# Seconds any one test may take before ctest stops it as hung; the longest take under a minute,
+# under the sanitizers too.
+test_timeout=600
 
 step "build and test"
 cmake -S . -B build >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" --timeout "$test_timeout"
 ./scripts/check-package.sh build
+
+# Some tests skip as root, who reads any file. CI runs as root, so the tests a root run skips
+# run once more as the user nobody, from a copy of their program in a folder open to it (the work
+# tree may lie under a home folder closed to others); a skip or failure there fails the step.
+step "tests that root skips, as an unprivileged user"
+if (($(id -u) == 0)); then
+    unprivileged() {
+        timeout -k 10 "$test_timeout" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+            --reset-env "$@"
+    }
+    reachable="$(mktemp -d)"
+    chmod 755 "$reachable"
+    for suite in platform_tests reliability_tests; do
+        skipped="$(build/tests/$suite 2>/dev/null |
+            sed -n 's/^\[  SKIPPED \] \([^ ]*\) (.*/\1/p' | paste -sd: -)"
+        [ -n "$skipped" ] || continue
+        install -m 755 "build/tests/$suite" "$reachable/"
+        log="$reachable/$suite.log"
+        (cd "$reachable" && unprivileged "./$suite" --gtest_filter="$skipped") >"$log" 2>&1 ||
+            { cat "$log"; exit 1; }
+        grep -E '^\[  PASSED  \]' "$log"
+        if grep -q 'SKIPPED' "$log"; then
+            cat "$log"
+            exit 1
+        fi
+    done
+    rm -rf "$reachable"
+else
+    echo "not root: the normal run above ran them"
+fi
 
 # A build of its own per sanitizer, without the benchmarks. -O1 keeps the stacks readable and
 # the tests quick.
@@ -37,25 +72,20 @@ sanitized_build build-asan \
     "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
 ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout "$test_timeout"
 
-step "ThreadSanitizer: timer, motion, window and stress tests"
+step "ThreadSanitizer: timer, real-time twin, motion, window and stress tests"
 sanitized_build build-tsan "-fsanitize=thread" \
-    --target timer_tests motion_tests ui_tests stress_tests stress_window
-# Qt is not instrumented. Its event queue (where the timer workers post their ticks), its caches
-# and its own threads share memory under locks ThreadSanitizer cannot see, and it copies and frees
-# that memory through the C library, whose calls ThreadSanitizer checks: each would be reported.
-# So the accesses inside C library calls are not checked (ignore_interceptors_accesses); every
-# lock still is, and so is our own shared state, plain loads and stores under std::mutex.
-tsan_options="halt_on_error=1:exitcode=66:second_deadlock_stack=1:ignore_interceptors_accesses=1"
-tsan() { TSAN_OPTIONS="$tsan_options:suppressions=$sanitizers/tsan.supp" "$@"; }
-# The real-time tick contract times each tick to a few tens of ms, which ThreadSanitizer's
-# slowdown can break; its timing is judged by the runs above. Here it runs for its threads: only
-# a sanitizer report (exit status 66) or a crash fails it.
-status=0
-tsan build-tsan/tests/timer_tests --gtest_brief=1 --gtest_filter='*TickContract*' || status=$?
-if ((status != 0 && status != 1)); then exit "$status"; fi
-tsan build-tsan/tests/timer_tests --gtest_brief=1 --gtest_filter='-*TickContract*'
+    --target timer_tests realtime_tests motion_tests ui_tests stress_tests stress_window
+# Qt's own libraries are not instrumented; tsan.supp says which of their doings are not checked
+# and why. Everything of ours is, the accesses made inside the C library included.
+tsan_options="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
+tsan() {
+    TSAN_OPTIONS="$tsan_options:suppressions=$sanitizers/tsan.supp" \
+        timeout -k 10 "$test_timeout" "$@"
+}
+tsan build-tsan/tests/timer_tests --gtest_brief=1
+tsan build-tsan/tests/realtime_tests --gtest_brief=1
 tsan build-tsan/tests/motion_tests --gtest_brief=1
 tsan build-tsan/tests/ui_tests --gtest_brief=1
 # The window closed mid-run starts child processes. QProcess starts them vfork-style, the child
@@ -75,7 +105,8 @@ cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]}"
 pids=()
 for target in "${fuzz_targets[@]}"; do
     mkdir -p "build-fuzz/corpus/$target" build-fuzz/findings
-    "build-fuzz/tests/fuzz/$target" -max_total_time=60 -timeout=10 -print_final_stats=1 \
+    timeout -k 10 180 "build-fuzz/tests/fuzz/$target" -max_total_time=60 -timeout=10 \
+        -print_final_stats=1 \
         -artifact_prefix="build-fuzz/findings/$target-" \
         "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
         >"build-fuzz/$target.log" 2>&1 &

@@ -1,7 +1,12 @@
 // Tick timing figures: the threaded timer's period error against a bare absolute sleep, the
-// latency of a "stop" click while the axes tick, and the CPU an idle program uses.
+// GUI thread's CPU time while two axes tick, the latency of a "stop" click while the axes
+// tick, and the CPU an idle program uses. Exits 1 when a goal is missed.
 //
-// Usage: tick_bench [--quick]   (--quick: shorter runs, for a smoke check)
+// The floor and the timer are measured in alternating rounds, and each figure is the median
+// of its rounds, so that a burst of other work on the machine spoils one round, not a figure.
+// The timer's figures are taken per scenario: what the GUI thread has open beside the timers.
+//
+// Usage: tick_bench [--quick]   (--quick: fewer and shorter rounds, for a smoke check)
 #include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -12,12 +17,14 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,10 +37,16 @@ using steptrace::TickTimer;
 using Clock = std::chrono::steady_clock;
 
 struct Settings {
-    std::chrono::milliseconds runLength{2000};  // per measured interval
+    int rounds = 5;
+    std::chrono::milliseconds runLength{2000};  // per round and measured interval
     std::chrono::milliseconds idleLength{10000};
     int clicks = 200;
 };
+
+// The shortest interval a plot produces (a diagonal's faster axis at "high" speed), and the
+// shortest a timer takes.
+constexpr std::uint32_t kShortestPlotIntervalMs = 6;
+constexpr std::uint32_t kShortestIntervalMs = 1;
 
 struct Stats {
     double mean = 0;    // us
@@ -60,10 +73,40 @@ Stats statsOf(std::vector<double> samples) {
     return stats;
 }
 
-void printStats(const char* what, const Stats& stats, std::size_t count) {
-    std::printf("  %-34s mean %8.1f  median %8.1f  p99 %8.1f  max %8.1f us  (n=%zu)\n", what,
-                stats.mean, stats.median, stats.p99, stats.max, count);
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
+
+// Each statistic's median over the rounds.
+Stats medianOfRounds(const std::vector<Stats>& rounds) {
+    const auto median = [&](double Stats::*field) {
+        std::vector<double> values;
+        for (const Stats& round : rounds) values.push_back(round.*field);
+        return medianOf(values);
+    };
+    return {median(&Stats::mean), median(&Stats::median), median(&Stats::p99), median(&Stats::max)};
+}
+
+void printStats(const char* what, const Stats& stats) {
+    std::printf("  %-34s mean %8.1f  median %8.1f  p99 %8.1f  max %8.1f us\n", what, stats.mean,
+                stats.median, stats.p99, stats.max);
+}
+
+// The goals, as they are checked; any missed one makes the exit status 1.
+class Goals {
+public:
+    void atMost(const char* what, double valueUs, double boundUs) {
+        const bool met = valueUs <= boundUs;
+        std::printf("  goal: %s %.1f us <= %.1f us: %s\n", what, valueUs, boundUs,
+                    met ? "met" : "NOT met");
+        allMet_ = allMet_ && met;
+    }
+    bool allMet() const { return allMet_; }
+
+private:
+    bool allMet_ = true;
+};
 
 double microsecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
@@ -81,6 +124,13 @@ bool takeWorkerScheduling() {
     sched_param param{};
     param.sched_priority = 10;
     return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+// CPU time the calling thread has used, in ms.
+double threadCpuMs() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
 }
 
 // Start-to-start period of the handler minus the nominal interval.
@@ -128,26 +178,78 @@ std::vector<double> sleepLateness(std::uint32_t interval, std::chrono::milliseco
     return lateness;
 }
 
-void measurePeriods(const Settings& settings) {
-    std::printf("Period error (start-to-start minus interval) against the sleep floor:\n");
-    for (const std::uint32_t interval : {1u, 10u}) {
+// The GUI thread's CPU time while an X and a Y timer tick at `interval`, with handlers that
+// only count: the event loop's own work, and the holding of each early tick until its
+// wait's end.
+struct GuiCpu {
+    double msPerSecond = 0;
+    double usPerTick = 0;
+};
+
+GuiCpu guiThreadCpu(std::uint32_t interval, std::chrono::milliseconds length) {
+    std::int64_t ticks = 0;
+    ThreadedTimer x;
+    ThreadedTimer y;
+    for (ThreadedTimer* axis : {&x, &y}) {
+        axis->setThreadPriority(TickTimer::ThreadPriority::Highest);
+        axis->setInterval(interval);
+        axis->setOnTimer([&](TickTimer&) { ++ticks; });
+        axis->setEnabled(true);
+    }
+    const Clock::time_point start = Clock::now();
+    const double cpuBefore = threadCpuMs();
+    runEventLoopFor(length);
+    const double cpuMs = threadCpuMs() - cpuBefore;
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return {cpuMs / seconds, ticks > 0 ? 1e3 * cpuMs / static_cast<double>(ticks) : 0};
+}
+
+// What the GUI thread has open beside the timers while a scenario's figures are taken; made
+// before the measurements and closed after them.
+using Scenario = std::function<std::shared_ptr<void>()>;
+
+std::shared_ptr<void> timersAlone() {
+    return nullptr;
+}
+
+// The timer's period error against the floor, and the GUI thread's CPU time during a two-axis
+// run, with `scenario` open.
+void measureScenario(const char* name, const Scenario& scenario, const Settings& settings,
+                     Goals& goals) {
+    std::printf("Scenario: %s (%d rounds, median of each figure)\n", name, settings.rounds);
+    const std::shared_ptr<void> open = scenario();
+    for (const std::uint32_t interval : {kShortestIntervalMs, 10u}) {
+        std::vector<Stats> floors;
+        std::vector<Stats> timers;
         bool realTime = false;
-        const std::vector<double> floor = sleepLateness(interval, settings.runLength, realTime);
-        const std::vector<double> errors = timerPeriodErrors(interval, settings.runLength);
-        const Stats floorStats = statsOf(floor);
-        const Stats errorStats = statsOf(errors);
-        std::printf(" %u ms (real-time priority %s):\n", interval,
-                    realTime ? "granted" : "not permitted, normal priority");
-        printStats("clock_nanosleep lateness (floor)", floorStats, floor.size());
-        printStats("ThreadedTimer period error", errorStats, errors.size());
-        const double bound = 1.5 * floorStats.mean + 20.0;
-        std::printf("  goal: mean error %.1f us <= 1.5 x %.1f + 20 = %.1f us: %s\n",
-                    errorStats.mean, floorStats.mean, bound,
-                    errorStats.mean <= bound ? "met" : "NOT met");
-        if (interval == 1) {
-            std::printf("  goal: p99 at 1 ms %.1f us < 500 us: %s\n", errorStats.p99,
-                        errorStats.p99 < 500.0 ? "met" : "NOT met");
+        for (int round = 0; round < settings.rounds; ++round) {
+            floors.push_back(statsOf(sleepLateness(interval, settings.runLength, realTime)));
+            timers.push_back(statsOf(timerPeriodErrors(interval, settings.runLength)));
         }
+        const Stats floor = medianOfRounds(floors);
+        const Stats timer = medianOfRounds(timers);
+        std::printf(
+            " Period error (start-to-start minus interval) at %u ms, real-time priority %s:\n",
+            interval, realTime ? "granted" : "not permitted, normal priority");
+        printStats("clock_nanosleep lateness (floor)", floor);
+        printStats("ThreadedTimer period error", timer);
+        goals.atMost("mean error against 1.5 x floor mean + 20 us:", timer.mean,
+                     1.5 * floor.mean + 20.0);
+        if (interval == kShortestIntervalMs) {
+            goals.atMost("p99 error at 1 ms:", timer.p99, 500.0);
+        }
+    }
+    std::printf(" GUI thread CPU time while X and Y tick:\n");
+    for (const std::uint32_t interval : {kShortestPlotIntervalMs, kShortestIntervalMs}) {
+        std::vector<double> perSecond;
+        std::vector<double> perTick;
+        for (int round = 0; round < settings.rounds; ++round) {
+            const GuiCpu cpu = guiThreadCpu(interval, settings.runLength);
+            perSecond.push_back(cpu.msPerSecond);
+            perTick.push_back(cpu.usPerTick);
+        }
+        std::printf("  at %u ms: %.2f ms per s (%.2f %% of a core), %.1f us per tick\n", interval,
+                    medianOf(perSecond), medianOf(perSecond) / 10, medianOf(perTick));
     }
 }
 
@@ -187,8 +289,9 @@ void measureStopClicks(const Settings& settings) {
     });
     loop.exec();
     operatorHand.join();
-    std::printf("\"stop\" click latency while two timers tick at 1 ms:\n");
-    printStats("posted event to handler", statsOf(latencies), latencies.size());
+    std::printf("\"stop\" click latency while two timers tick at 1 ms (%zu clicks):\n",
+                latencies.size());
+    printStats("posted event to handler", statsOf(latencies));
 }
 
 double processCpuSeconds() {
@@ -231,6 +334,7 @@ int main(int argc, char* argv[]) {
     Settings settings;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0) {
+            settings.rounds = 3;
             settings.runLength = std::chrono::milliseconds(500);
             settings.idleLength = std::chrono::milliseconds(2000);
             settings.clicks = 50;
@@ -243,8 +347,10 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    measurePeriods(settings);
+    Goals goals;
+    measureScenario("timers alone", timersAlone, settings, goals);
     measureStopClicks(settings);
     measureIdleCpu(settings);
-    return 0;
+    std::printf("%s\n", goals.allMet() ? "All goals met." : "A goal was missed.");
+    return goals.allMet() ? 0 : 1;
 }

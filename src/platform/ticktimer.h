@@ -10,9 +10,10 @@
 // from the next wait. Setting a property to the value it already has does nothing.
 //
 // The first tick of a timer's life comes one full interval after it is first started. A
-// tick already on its way to the main thread when the timer is stopped is dropped, and the
-// timer then has no wait in progress. A handler that throws stops its timer for good: the
-// exception goes to the error handler (when one is set) and never further.
+// tick already on its way to the main thread when the timer is halted is dropped, so that no
+// handler runs after the halt; the end of its wait is kept as for any halted wait. A handler
+// that throws stops its timer for good: the exception goes to the error handler (when one is
+// set) and never further.
 #pragma once
 
 #include <cstdint>

@@ -10,13 +10,20 @@
 #include <cstdio>
 #include <random>
 
+#include "common/timingallowance.h"
 #include "ui/uitestsupport.h"
 
 namespace steptrace::stress {
 namespace {
 
 constexpr int kRuns = 5;
+#ifdef STEPTRACE_TEST_SANITIZED
+// A sanitized process's exit also unmaps the sanitizer's shadow memory, which on a busy machine
+// takes up to two seconds of its own.
+constexpr int kExitWithinMs = 3000;
+#else
 constexpr int kExitWithinMs = 1000;
+#endif
 constexpr int kStartWithinMs = 30000;  // a child under a sanitizer starts slowly
 // Diagonal moves of several seconds each: the run is always in progress at the close.
 constexpr const char* kPlot = "PD+500,+500;PU-500,-500;";

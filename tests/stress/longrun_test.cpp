@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/timingallowance.h"
 #include "stressrig.h"
 #include "ui/plotfiledialog.h"
 #include "ui/uitestsupport.h"
@@ -24,6 +25,13 @@ namespace steptrace::stress {
 namespace {
 
 constexpr std::int32_t kTicksPerRecord = 20;
+constexpr std::int32_t kTickIntervalMs = 1;
+// The slowest pace the run may keep: every tick as late as two allowances. Generous for a busy
+// machine and for the window's own work (dialogs built and shown on the GUI thread), which
+// holds the ticks back now and then; a timer that ends its waits several milliseconds late, or
+// loses them, falls below it.
+const double kMinimumRecordsPerSecond =
+    1000 / (kTicksPerRecord * (kTickIntervalMs + 2 * test::kWaitAllowanceMs));
 constexpr int kActionSpacingMs = 150;  // between two window commands
 constexpr int kModalShownMs = 150;     // how long a dialog or box stays open
 constexpr int kAfterStopMs = 300;      // watched for port writes after "stop"
@@ -48,8 +56,8 @@ void fillTable(RecordTable& table) {
         record.Ydir = ordinal % 8 < 4 ? 8 : 0;
         record.Xsteps = kind == Kind::YOnly ? 0 : kTicksPerRecord;
         record.Ysteps = kind == Kind::XOnly ? 0 : kTicksPerRecord;
-        record.Xinterval = record.Xsteps > 0 ? 1 : 0;
-        record.Yinterval = record.Ysteps > 0 ? 1 : 0;
+        record.Xinterval = record.Xsteps > 0 ? kTickIntervalMs : 0;
+        record.Yinterval = record.Ysteps > 0 ? kTickIntervalMs : 0;
     }
     table.end_position = Position{Position::kRows + 1, 1}.index();
 }
@@ -165,7 +173,9 @@ TEST(StressRun, OneMillisecondTicksWhileTheWindowIsDrivenThenStop) {
     // Each record done made exactly its ticks on the axis that ended it; the record the run
     // stopped in made no more than its count; nothing beyond it was touched.
     const std::int32_t current = recordOrdinal(machine.plot.table.cursor);
-    ASSERT_GT(current, 0) << "not one record completed";
+    const double recordsPerSecond = current / runSeconds;
+    EXPECT_GE(recordsPerSecond, kMinimumRecordsPerSecond)
+        << current << " records in " << runSeconds << " s";
     std::array<std::int64_t, 2> axisWrites{};
     for (std::int32_t r = 0; r < Position::kCapacity; ++r) {
         const auto [x, y] = log.perRecord[static_cast<std::size_t>(r)];
@@ -196,17 +206,19 @@ TEST(StressRun, OneMillisecondTicksWhileTheWindowIsDrivenThenStop) {
                 break;
         }
     }
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef STEPTRACE_TEST_SANITIZED
     // The sanitizers keep freed memory aside on purpose, so only the plain build is measured.
     EXPECT_LE(endKb - warmKb, kMemoryGrowthBoundKb);
 #endif
 
     std::printf(
         "[ stress   ] %.1f s run: %d window commands (%d dialogs, %zu error boxes); "
-        "%d records done; ticks handled X %lld, Y %lld, status %lld; writes X %lld, Y %lld; "
+        "%d records done (%.1f per second, at least %.1f); "
+        "ticks handled X %lld, Y %lld, status %lld; writes X %lld, Y %lld; "
         "RSS %lld kB after %.1f s warm-up, %lld kB at the end\n",
-        runSeconds, driver.actionsRun(), dialogsClosed, boxTexts.size(), current,
-        static_cast<long long>(watch.ticks[kXAxis]), static_cast<long long>(watch.ticks[kYAxis]),
+        runSeconds, driver.actionsRun(), dialogsClosed, boxTexts.size(), current, recordsPerSecond,
+        kMinimumRecordsPerSecond, static_cast<long long>(watch.ticks[kXAxis]),
+        static_cast<long long>(watch.ticks[kYAxis]),
         static_cast<long long>(watch.ticks[kStatusPoll]), static_cast<long long>(axisWrites[0]),
         static_cast<long long>(axisWrites[1]), static_cast<long long>(warmKb), warmUpSeconds,
         static_cast<long long>(endKb));

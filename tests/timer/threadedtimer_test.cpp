@@ -4,56 +4,37 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
-#include <cmath>
 #include <thread>
 
+#include "common/attempts.h"
+#include "common/realtimeloop.h"
 #include "common/tickcontract.h"
+#include "common/timingallowance.h"
 
 namespace steptrace {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using test::Clock;
+using test::millisecondsSince;
+using test::processEventsUntil;
 
-// The ticks reach their handlers through the GUI thread's event loop, so the tests need one.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
+const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new test::QtEnvironment);
 
-private:
-    int argc_ = 1;
-    char name_[12] = "timer_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> app_;
-};
-
-const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// Handles events until `milliseconds` have passed since `start`.
-void processEventsUntil(Clock::time_point start, double milliseconds) {
-    for (double left = milliseconds - millisecondsSince(start); left > 0;
-         left = milliseconds - millisecondsSince(start)) {
-        QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(std::ceil(left)), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
+// Timers at the axis timers' priority: on a machine busy with other work, a worker at normal
+// priority waits milliseconds for a core after each wake-up.
 struct RealTimeDriver {
-    std::unique_ptr<TickTimer> createTimer() { return std::make_unique<ThreadedTimer>(); }
+    std::unique_ptr<TickTimer> createTimer() {
+        auto timer = std::make_unique<ThreadedTimer>();
+        timer->setThreadPriority(TickTimer::ThreadPriority::Highest);
+        return timer;
+    }
     void runTo(double time) { processEventsUntil(start, time); }
     double now() const { return millisecondsSince(start); }
-    // Generous, for a loaded machine; a tick is normally well under a millisecond late.
-    static constexpr double kLateness = 25;
+    static constexpr double kLateness = test::kWaitAllowanceMs;
+    static constexpr int kAttempts = test::kRealTimeAttempts;
 
     Clock::time_point start = Clock::now();
 };
@@ -110,24 +91,29 @@ TEST(ThreadedTimer, NextWaitBeginsWhenTheHandlerHasReturned) {
 }
 
 // A worker hands its tick over while the GUI thread is busy; the timer is stopped before
-// the GUI thread gets to it.
-TEST(ThreadedTimer, TickHandedOverAndThenStoppedIsDropped) {
-    std::vector<double> ticks;
-    const Clock::time_point start = Clock::now();
-    ThreadedTimer timer;
-    timer.setInterval(20);
-    timer.setOnTimer([&](TickTimer&) { ticks.push_back(millisecondsSince(start)); });
-    timer.setEnabled(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    timer.setEnabled(false);
-    processEventsUntil(start, 250);
-    EXPECT_TRUE(ticks.empty());
-    // The dropped tick leaves no wait in progress: a restart waits a full interval.
-    const double restartedAt = millisecondsSince(start);
-    timer.setEnabled(true);
-    processEventsUntil(start, restartedAt + 60);
-    ASSERT_FALSE(ticks.empty());
-    EXPECT_GE(ticks.front(), restartedAt + 20);
+// the GUI thread gets to it, as by "stop", and started again long after, as by "Start plotter".
+TEST(ThreadedTimer, TickHandedOverAndThenStoppedIsDroppedAndItsWaitKept) {
+    test::runAttempts(test::kRealTimeAttempts, [] {
+        std::vector<double> ticks;
+        const Clock::time_point start = Clock::now();
+        ThreadedTimer timer;
+        timer.setThreadPriority(TickTimer::ThreadPriority::Highest);
+        timer.setInterval(20);
+        timer.setOnTimer([&](TickTimer&) { ticks.push_back(millisecondsSince(start)); });
+        timer.setEnabled(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        timer.setEnabled(false);
+        processEventsUntil(start, 250);
+        EXPECT_TRUE(ticks.empty());
+        // The dropped tick keeps the end of its wait, which passed long ago: the restart ticks at
+        // once, and a full interval later again.
+        const double restartedAt = millisecondsSince(start);
+        timer.setEnabled(true);
+        processEventsUntil(start, restartedAt + 20 + 6 * test::kWaitAllowanceMs);
+        ASSERT_GE(ticks.size(), 2u) << ::testing::PrintToString(ticks);
+        EXPECT_LE(ticks[0], restartedAt + 2 * test::kWaitAllowanceMs);
+        EXPECT_GE(ticks[1], ticks[0] + 20);
+    });
 }
 
 TEST(ThreadedTimer, NoTickAfterStop) {

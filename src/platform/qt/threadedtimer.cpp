@@ -88,11 +88,12 @@ void ThreadedTimer::change(Apply apply) {
             wait_ = Wait::InProgress;
             waitEnd_ = Clock::now() + std::chrono::milliseconds(interval_);
         }
-        // A tick posted but not yet handled is dropped. If it was posted ahead of the wait's
-        // end, that end is kept like any other halted wait; otherwise no wait is left.
+        // A tick posted but not yet handled is dropped, so that no handler runs after a halt.
+        // Its wait's end is kept like that of any other halted wait: the other axis halted at
+        // a record end, due at that very moment, then ticks at once when it is started again.
         if (!nowTicking && wait_ == Wait::HandedOver) {
             ++ticket_;
-            wait_ = Clock::now() < waitEnd_ ? Wait::InProgress : Wait::None;
+            wait_ = Wait::InProgress;
         }
     }
     // A halted worker is not woken: it sleeps through to its deadline, finds the timer
