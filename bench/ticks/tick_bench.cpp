@@ -28,7 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include "motion/machine.h"
 #include "platform/qt/threadedtimer.h"
+#include "plot/plotloader.h"
+#include "plotter/plottermodel.h"
+#include "ui/drawingwindow.h"
 
 namespace {
 
@@ -212,6 +216,45 @@ std::shared_ptr<void> timersAlone() {
     return nullptr;
 }
 
+// The drawing window open over a loaded plot and drawing a run: its refresh reads a plotter
+// whose head a GUI-thread timer steps every 6 ms, as the X and Y handlers of a run would.
+std::shared_ptr<void> drawingWindowDrawingARun() {
+    struct Open {
+        steptrace::Machine machine;
+        steptrace::PlotterModel plotter;
+        bool running = false;
+        std::unique_ptr<steptrace::ui::DrawingWindow> window;
+        QTimer stepper;
+        std::uint8_t phase = 0;
+    };
+    auto open = std::make_shared<Open>();
+    open->machine.settings.activationReset();
+    std::string plot;
+    for (int ray = 0; ray < 500; ++ray) plot += ray % 2 ? "PD+300,-200;" : "PD-300,+200;";
+    steptrace::LoadDisplay display;
+    steptrace::commitPlot(steptrace::preparePlot(plot, open->machine.plot.table, 1.0),
+                          open->machine.plot, display);
+    Open* state = open.get();
+    open->window = std::make_unique<steptrace::ui::DrawingWindow>(
+        open->machine, open->plotter,
+        steptrace::ui::DrawingHooks{[state] { return state->running; }, {}});
+    open->window->show();
+    open->window->plotLoaded();
+    runEventLoopFor(std::chrono::milliseconds(500));  // the preview, before the run
+    open->running = true;
+    open->window->runStarted();
+    open->stepper.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&open->stepper, &QTimer::timeout, [state] {
+        // X and Y writes in turn, each raising its step line every other time: a diagonal.
+        const std::uint8_t xWrite = state->phase & 2 ? 1 : 0;
+        const std::uint8_t yWrite = state->phase & 2 ? 4 | 8 : 8;
+        state->plotter.dataWritten(state->phase & 1 ? yWrite : xWrite);
+        ++state->phase;
+    });
+    open->stepper.start(kShortestPlotIntervalMs);
+    return open;
+}
+
 // The timer's period error against the floor, and the GUI thread's CPU time during a two-axis
 // run, with `scenario` open.
 void measureScenario(const char* name, const Scenario& scenario, const Settings& settings,
@@ -349,6 +392,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     Goals goals;
     measureScenario("timers alone", timersAlone, settings, goals);
+    measureScenario("drawing window open, drawing a run", drawingWindowDrawingARun, settings,
+                    goals);
     measureStopClicks(settings);
     measureIdleCpu(settings);
     std::printf("%s\n", goals.allMet() ? "All goals met." : "A goal was missed.");
