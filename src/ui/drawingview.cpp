@@ -94,6 +94,7 @@ void DrawingView::setPreviewPath(const std::vector<PathVertex>& path) {
 
 void DrawingView::clearTrail() {
     trail_.clear();
+    trailCacheValid_ = false;
     update();
 }
 
@@ -205,6 +206,7 @@ void DrawingView::paintDrawing(QPainter& painter, QSize size, bool useCache) {
     if (!useCache) {
         painter.fillRect(QRect(QPoint(), size), kOutside);
         paintPreviewLayer(painter, toWidget);
+        paintTrail(painter, toWidget, 0);
     } else {
         const qreal ratio = devicePixelRatioF();
         if (!previewCacheValid_ || previewCache_.size() != size * ratio) {
@@ -214,8 +216,25 @@ void DrawingView::paintDrawing(QPainter& painter, QSize size, bool useCache) {
             QPainter cachePainter(&previewCache_);
             paintPreviewLayer(cachePainter, toWidget);
             previewCacheValid_ = true;
+            trailCacheValid_ = false;
+        }
+        // The trail of a run of hours has hundreds of thousands of points: each repaint adds
+        // only the pieces since the last one, so a repaint costs the same at any length and
+        // never holds a tick back for long.
+        if (!trailCacheValid_) {
+            trailCache_ = QPixmap(size * ratio);
+            trailCache_.setDevicePixelRatio(ratio);
+            trailCache_.fill(Qt::transparent);
+            trailDrawnTo_ = 0;
+            trailCacheValid_ = true;
+        }
+        if (trailDrawnTo_ + 1 < trail_.size()) {
+            QPainter trailPainter(&trailCache_);
+            paintTrail(trailPainter, toWidget, trailDrawnTo_);
+            trailDrawnTo_ = trail_.size() - 1;
         }
         painter.drawPixmap(0, 0, previewCache_);
+        painter.drawPixmap(0, 0, trailCache_);
     }
     paintLiveLayer(painter, toWidget);
 }
@@ -243,7 +262,29 @@ void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidge
     painter.drawRect(QRectF(start - QPointF(4, 4), QSizeF(8, 8)));
 }
 
-// The switches' state, the run's trail, the head and the caption.
+// The trail from its point `from` on, in runs of one pen state, each a single polyline; the
+// piece ending at a point has that point's pen.
+void DrawingView::paintTrail(QPainter& painter, const QTransform& toWidget,
+                             std::size_t from) const {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    std::size_t begin = from;
+    while (begin + 1 < trail_.size()) {
+        const bool penDown = trail_[begin + 1].penDown;
+        std::size_t end = begin + 1;
+        while (end + 1 < trail_.size() && trail_[end + 1].penDown == penDown) ++end;
+        QPolygonF run;
+        run.reserve(static_cast<qsizetype>(end - begin + 1));
+        for (std::size_t i = begin; i <= end; ++i) {
+            run.append(toWidget.map(QPointF(trail_[i].x, trail_[i].y)));
+        }
+        painter.setPen(penDown ? QPen(kTrailDown, 2, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin)
+                               : previewPen(kTrailUp, Qt::DashLine));
+        painter.drawPolyline(run);
+        begin = end;
+    }
+}
+
+// The switches' state, the head and the caption.
 void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double w = area_.width;
@@ -268,24 +309,6 @@ void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget) 
         painter.drawLine(line);
         painter.setPen(color);
         painter.drawText(line.center() + edge.labelOffset, QString::fromLatin1(edge.name));
-    }
-
-    // The trail in runs of one pen state, each a single polyline; the piece ending at a point
-    // has that point's pen.
-    std::size_t begin = 0;
-    while (begin + 1 < trail_.size()) {
-        const bool penDown = trail_[begin + 1].penDown;
-        std::size_t end = begin + 1;
-        while (end + 1 < trail_.size() && trail_[end + 1].penDown == penDown) ++end;
-        QPolygonF run;
-        run.reserve(static_cast<qsizetype>(end - begin + 1));
-        for (std::size_t i = begin; i <= end; ++i) {
-            run.append(toWidget.map(QPointF(trail_[i].x, trail_[i].y)));
-        }
-        painter.setPen(penDown ? QPen(kTrailDown, 2, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin)
-                               : previewPen(kTrailUp, Qt::DashLine));
-        painter.drawPolyline(run);
-        begin = end;
     }
 
     const QPointF head = toWidget.map(QPointF(head_.x, head_.y));

@@ -87,12 +87,13 @@ protected:
 
 private:
     void paintPreviewLayer(QPainter& painter, const QTransform& toWidget) const;
+    void paintTrail(QPainter& painter, const QTransform& toWidget, std::size_t from) const;
     void paintLiveLayer(QPainter& painter, const QTransform& toWidget) const;
     QRectF worldBounds() const;
     void placementChanged();
 
     PlotterGeometry area_;
-    std::vector<PathVertex> previewPath_;  // what the preview strokes were made from
+    std::vector<PathVertex> previewPath_;    // what the preview strokes were made from
     std::vector<QPolygonF> penDownStrokes_;  // runs of drawn pieces, in steps
     std::vector<QPolygonF> penUpStrokes_;    // runs of travel pieces
     QRectF previewBounds_;                   // steps; empty without a preview
@@ -110,6 +111,9 @@ private:
 
     QPixmap previewCache_;
     bool previewCacheValid_ = false;
+    QPixmap trailCache_;  // the trail drawn so far, over a transparent ground
+    bool trailCacheValid_ = false;
+    std::size_t trailDrawnTo_ = 0;  // the last trail point the cache holds
 };
 
 }  // namespace steptrace::ui
