@@ -58,7 +58,8 @@ TEST(ErrorBoxTest, IsAModalStopBoxWithOneOkWhileTicksGoOn) {
         box->button(QMessageBox::Ok)->click();
     });
     inspect.start(10);
-    QTimer::singleShot(5000, [] {
+    // Tied to `parent`, so it cannot close a box of a later test.
+    QTimer::singleShot(5000, &parent, [] {
         if (auto* box = QApplication::activeModalWidget()) box->close();
     });
 

@@ -87,8 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Items, SpeedCommandTest,
 
 TEST_F(MenuTest, ExitEndsTheMessageLoop) {
     QTimer::singleShot(0, form.Exit1, &QAction::trigger);
-    // Should Exit not end the loop, this ends it with another code.
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    // Should Exit not end the loop, this ends it with another code; tied to the window, so it
+    // cannot end the loop of a later test.
+    QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
 }
 

@@ -17,9 +17,10 @@ TEST_P(QuitOnSignalTest, TheSignalQuitsTheEventLoopWithStatusZero) {
     ::sigaction(GetParam(), nullptr, &before);
     {
         QuitOnSignal quitOnSignal({SIGTERM, SIGINT});
-        QTimer::singleShot(10, [] { std::raise(GetParam()); });
+        // Both tied to `quitOnSignal`, so neither can outlive the test.
+        QTimer::singleShot(10, &quitOnSignal, [] { std::raise(GetParam()); });
         // Only reached when the signal did not end the loop.
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(3); });
+        QTimer::singleShot(5000, &quitOnSignal, [] { QCoreApplication::exit(3); });
         EXPECT_EQ(QCoreApplication::exec(), 0);
     }
     struct sigaction after = {};
