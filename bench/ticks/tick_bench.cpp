@@ -1,6 +1,7 @@
 // Tick timing figures: the threaded timer's period error against a bare absolute sleep, the
 // GUI thread's CPU time while two axes tick, the latency of a "stop" click while the axes
-// tick, and the CPU an idle program uses. Exits 1 when a goal is missed.
+// tick, the cost of one drawing window refresh during a run, and the CPU an idle program uses.
+// Exits 1 when a goal is missed.
 //
 // The floor and the timer are measured in alternating rounds, and each figure is the median
 // of its rounds, so that a burst of other work on the machine spoils one round, not a figure.
@@ -45,6 +46,7 @@ struct Settings {
     std::chrono::milliseconds runLength{2000};  // per round and measured interval
     std::chrono::milliseconds idleLength{10000};
     int clicks = 200;
+    int refreshes = 600;
 };
 
 // The shortest interval a plot produces (a diagonal's faster axis at "high" speed), and the
@@ -216,25 +218,34 @@ std::shared_ptr<void> timersAlone() {
     return nullptr;
 }
 
-// The drawing window open over a loaded plot and drawing a run: its refresh reads a plotter
-// whose head a GUI-thread timer steps every 6 ms, as the X and Y handlers of a run would.
-std::shared_ptr<void> drawingWindowDrawingARun() {
-    struct Open {
-        steptrace::Machine machine;
-        steptrace::PlotterModel plotter;
-        bool running = false;
-        std::unique_ptr<steptrace::ui::DrawingWindow> window;
-        QTimer stepper;
-        std::uint8_t phase = 0;
-    };
-    auto open = std::make_shared<Open>();
+// The drawing window open over a loaded plot, a run started: its refresh reads a plotter
+// whose head `step` moves as the X and Y handlers of a run would.
+struct DrawingRun {
+    steptrace::Machine machine;
+    steptrace::PlotterModel plotter;
+    bool running = false;
+    std::unique_ptr<steptrace::ui::DrawingWindow> window;
+    QTimer stepper;
+    std::uint8_t phase = 0;
+
+    // One write of a diagonal: X and Y in turn, each raising its step line every other time.
+    void step() {
+        const std::uint8_t xWrite = phase & 2 ? 1 : 0;
+        const std::uint8_t yWrite = phase & 2 ? 4 | 8 : 8;
+        plotter.dataWritten(phase & 1 ? yWrite : xWrite);
+        ++phase;
+    }
+};
+
+std::unique_ptr<DrawingRun> openDrawingRun() {
+    auto open = std::make_unique<DrawingRun>();
     open->machine.settings.activationReset();
     std::string plot;
     for (int ray = 0; ray < 500; ++ray) plot += ray % 2 ? "PD+300,-200;" : "PD-300,+200;";
     steptrace::LoadDisplay display;
     steptrace::commitPlot(steptrace::preparePlot(plot, open->machine.plot.table, 1.0),
                           open->machine.plot, display);
-    Open* state = open.get();
+    DrawingRun* state = open.get();
     open->window = std::make_unique<steptrace::ui::DrawingWindow>(
         open->machine, open->plotter,
         steptrace::ui::DrawingHooks{[state] { return state->running; }, {}});
@@ -243,16 +254,37 @@ std::shared_ptr<void> drawingWindowDrawingARun() {
     runEventLoopFor(std::chrono::milliseconds(500));  // the preview, before the run
     open->running = true;
     open->window->runStarted();
+    runEventLoopFor(std::chrono::milliseconds(100));  // the run's first repaint of the whole view
+    return open;
+}
+
+// The drawing window drawing a run, its head stepped every 6 ms by a GUI-thread timer.
+std::shared_ptr<void> drawingWindowDrawingARun() {
+    std::shared_ptr<DrawingRun> open = openDrawingRun();
     open->stepper.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&open->stepper, &QTimer::timeout, [state] {
-        // X and Y writes in turn, each raising its step line every other time: a diagonal.
-        const std::uint8_t xWrite = state->phase & 2 ? 1 : 0;
-        const std::uint8_t yWrite = state->phase & 2 ? 4 | 8 : 8;
-        state->plotter.dataWritten(state->phase & 1 ? yWrite : xWrite);
-        ++state->phase;
-    });
+    DrawingRun* state = open.get();
+    QObject::connect(&open->stepper, &QTimer::timeout, [state] { state->step(); });
     open->stepper.start(kShortestPlotIntervalMs);
     return open;
+}
+
+// What one refresh of the drawing window costs the GUI thread during a run (the new pieces of
+// the trail, the head, the figures, and their repaint): the longest a refresh can hold a tick.
+void measureDrawingRefresh(const Settings& settings) {
+    const std::unique_ptr<DrawingRun> open = openDrawingRun();
+    // A refresh every 33 ms sees about 11 writes at 6 ms.
+    constexpr int kWritesPerRefresh = 11;
+    std::vector<double> costs;
+    for (int i = 0; i < settings.refreshes; ++i) {
+        for (int write = 0; write < kWritesPerRefresh; ++write) open->step();
+        const double before = threadCpuMs();
+        open->window->refresh();
+        QApplication::processEvents();
+        costs.push_back((threadCpuMs() - before) * 1e3);
+    }
+    std::printf("Drawing window refresh during a run (%d refreshes, GUI thread CPU each):\n",
+                settings.refreshes);
+    printStats("refresh and repaint", statsOf(costs));
 }
 
 // The timer's period error against the floor, and the GUI thread's CPU time during a two-axis
@@ -381,6 +413,7 @@ int main(int argc, char* argv[]) {
             settings.runLength = std::chrono::milliseconds(500);
             settings.idleLength = std::chrono::milliseconds(2000);
             settings.clicks = 50;
+            settings.refreshes = 200;
         } else {
             std::fprintf(stderr, "usage: %s [--quick]\n", argv[0]);
             return 2;
@@ -394,6 +427,7 @@ int main(int argc, char* argv[]) {
     measureScenario("timers alone", timersAlone, settings, goals);
     measureScenario("drawing window open, drawing a run", drawingWindowDrawingARun, settings,
                     goals);
+    measureDrawingRefresh(settings);
     measureStopClicks(settings);
     measureIdleCpu(settings);
     std::printf("%s\n", goals.allMet() ? "All goals met." : "A goal was missed.");

@@ -22,6 +22,18 @@ QLabel* addRow(QFormLayout* form, const QString& caption, const char* name) {
     return value;
 }
 
+// The size on the first line, the corners on the second: one line would make the figures as
+// wide as the view.
+QString drawBoxText(const DrawBox& box) {
+    return QStringLiteral("%1 \u00d7 %2\n(%3, %4) \u2013 (%5, %6)")
+        .arg(box.maxX - box.minX)
+        .arg(box.maxY - box.minY)
+        .arg(box.minX)
+        .arg(box.minY)
+        .arg(box.maxX)
+        .arg(box.maxY);
+}
+
 bool onASwitch(const PlotterGeometry& g) {
     return g.startX <= 0 || g.startX >= g.width || g.startY <= 0 || g.startY >= g.height;
 }
@@ -81,6 +93,27 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     Pen = addRow(run, QStringLiteral("Pen"), "Pen");
     Switches = addRow(run, QStringLiteral("Closed switches"), "Switches");
     layout->addWidget(runBox);
+
+    // Wide enough from the start for the widest texts a plot and a run can give, so that the
+    // window's view keeps its width whatever the figures say.
+    showWidestTexts();
+    setMinimumWidth(sizeHint().width());
+    showNoPlot();
+    for (QLabel* label : {Progress, Elapsed, TimeLeft, Head, Pen, Switches}) label->setText(kNone);
+}
+
+void DrawingFigures::showWidestTexts() {
+    constexpr std::int32_t kRecords = Position::kCapacity;
+    constexpr std::int32_t kFarthest = -1'000'020;
+    RunTime->setText(QStringLiteral("computing… %1 of %1").arg(kRecords));
+    Records->setText(QString::number(kRecords));
+    PenDownSteps->setText(QString::number(std::int64_t{kRecords} * 2 * 9999));
+    PenUpSteps->setText(PenDownSteps->text());
+    DrawingSize->setText(drawBoxText(DrawBox{kFarthest, kFarthest, kFarthest, kFarthest}));
+    constexpr std::int64_t kLongestMs = std::int64_t{999} * 3'600'000;
+    showProgress(kRecords, kRecords, kLongestMs, kLongestMs);
+    Head->setText(QStringLiteral("%1, %1").arg(kFarthest));
+    Switches->setText(QStringLiteral("-X +X -Y +Y"));
 }
 
 void DrawingFigures::showNoPlot() {
@@ -103,14 +136,7 @@ void DrawingFigures::showPreview(const TwinRun& run, std::int32_t records,
     PenDownSteps->setText(QString::number(run.plotter.penDownSteps()));
     PenUpSteps->setText(QString::number(run.plotter.penUpSteps()));
     const std::optional<DrawBox>& box = run.plotter.drawBox();
-    DrawingSize->setText(box ? QStringLiteral("%1 \u00d7 %2  (%3, %4 \u2013 %5, %6)")
-                                   .arg(box->maxX - box->minX)
-                                   .arg(box->maxY - box->minY)
-                                   .arg(box->minX)
-                                   .arg(box->minY)
-                                   .arg(box->maxX)
-                                   .arg(box->maxY)
-                             : QStringLiteral("nothing drawn"));
+    DrawingSize->setText(box ? drawBoxText(*box) : QStringLiteral("nothing drawn"));
     Warning->setText(plotWarning(run, geometry));
 }
 

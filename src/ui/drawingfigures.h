@@ -48,6 +48,9 @@ public:
     QLabel* Head = nullptr;
     QLabel* Pen = nullptr;
     QLabel* Switches = nullptr;
+
+private:
+    void showWidestTexts();
 };
 
 }  // namespace steptrace::ui

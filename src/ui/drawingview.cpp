@@ -28,6 +28,10 @@ const QColor kStart(0x20, 0x80, 0x20);
 constexpr double kMinPixelsPerStep = 1e-4;
 constexpr double kMaxPixelsPerStep = 64.0;
 constexpr double kFitMargin = 0.05;  // of the view, on each side
+constexpr double kHeadRadius = 5;    // pixels
+constexpr double kTrailWidth = 2;    // pixels
+// Beyond a line's half width, what smoothing and the pen's joins may colour, in pixels.
+constexpr int kPaintSpill = 3;
 // Up to this many preview vertices the lines are smoothed; beyond, plain lines keep a zoom
 // step near a tenth of a second on a 65,000-record plot.
 constexpr std::size_t kSmoothVertices = 20000;
@@ -99,21 +103,48 @@ void DrawingView::clearTrail() {
 }
 
 void DrawingView::appendTrail(const TrailPoint& point) {
+    // A single point draws nothing; each later one adds the piece from the point before.
+    if (!trail_.empty()) update(pieceRect(trail_.back(), point));
     trail_.push_back(point);
-    update();
 }
 
 void DrawingView::setHead(const HeadSnapshot& head, bool showSwitches) {
     if (head == head_ && showSwitches == showSwitches_) return;
+    // The switches are drawn along the whole travel area; they change seldom.
+    const bool switchesChanged =
+        showSwitches != showSwitches_ || head.closedSwitches != head_.closedSwitches;
+    const QRect before = headRect(head_);
     head_ = head;
     showSwitches_ = showSwitches;
-    update();
+    if (switchesChanged) {
+        update();
+    } else {
+        update(before);
+        update(headRect(head_));
+    }
 }
 
 void DrawingView::setCaption(const QString& caption) {
     if (caption == caption_) return;
     caption_ = caption;
-    update();
+    update(captionRect());
+}
+
+QRect DrawingView::pieceRect(const TrailPoint& from, const TrailPoint& to) const {
+    const QTransform toWidget = worldToWidget();
+    const QRectF piece(toWidget.map(QPointF(from.x, from.y)), toWidget.map(QPointF(to.x, to.y)));
+    const int spill = static_cast<int>(std::ceil(kTrailWidth / 2)) + kPaintSpill;
+    return piece.normalized().toAlignedRect().adjusted(-spill, -spill, spill, spill) & rect();
+}
+
+QRect DrawingView::headRect(const HeadSnapshot& head) const {
+    const QPointF at = worldToWidget().map(QPointF(head.x, head.y));
+    const double reach = kHeadRadius + kTrailWidth / 2 + kPaintSpill;
+    return QRectF(at - QPointF(reach, reach), at + QPointF(reach, reach)).toAlignedRect() & rect();
+}
+
+QRect DrawingView::captionRect() const {
+    return QRect(8, 6, std::max(0, width() - 16), 20);
 }
 
 QRectF DrawingView::worldBounds() const {
@@ -196,47 +227,48 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
     setCursor(Qt::OpenHandCursor);
 }
 
-void DrawingView::paintEvent(QPaintEvent*) {
+void DrawingView::paintEvent(QPaintEvent* event) {
+    updateLayers();
     QPainter painter(this);
-    paintDrawing(painter, size(), true);
+    // Only the exposed pixels of the layers are copied: at a refresh during a run, the few
+    // around the new pieces of the trail and the head.
+    const qreal ratio = devicePixelRatioF();
+    for (const QRect& exposed : event->region()) {
+        const QRectF source(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio);
+        painter.drawPixmap(QRectF(exposed), previewCache_, source);
+        painter.drawPixmap(QRectF(exposed), trailCache_, source);
+    }
+    paintLiveLayer(painter, worldToWidget(), event->rect());
 }
 
-void DrawingView::paintDrawing(QPainter& painter, QSize size, bool useCache) {
+// Brings the cached layers up to date: the preview after a change of preview or placement,
+// the trail by the pieces added since the last repaint. The trail of a run of hours has
+// hundreds of thousands of points; adding only the new ones keeps a repaint's cost the same
+// at any length.
+void DrawingView::updateLayers() {
     const QTransform toWidget = worldToWidget();
-    if (!useCache) {
-        painter.fillRect(QRect(QPoint(), size), kOutside);
-        paintPreviewLayer(painter, toWidget);
-        paintTrail(painter, toWidget, 0);
-    } else {
-        const qreal ratio = devicePixelRatioF();
-        if (!previewCacheValid_ || previewCache_.size() != size * ratio) {
-            previewCache_ = QPixmap(size * ratio);
-            previewCache_.setDevicePixelRatio(ratio);
-            previewCache_.fill(kOutside);
-            QPainter cachePainter(&previewCache_);
-            paintPreviewLayer(cachePainter, toWidget);
-            previewCacheValid_ = true;
-            trailCacheValid_ = false;
-        }
-        // The trail of a run of hours has hundreds of thousands of points: each repaint adds
-        // only the pieces since the last one, so a repaint costs the same at any length and
-        // never holds a tick back for long.
-        if (!trailCacheValid_) {
-            trailCache_ = QPixmap(size * ratio);
-            trailCache_.setDevicePixelRatio(ratio);
-            trailCache_.fill(Qt::transparent);
-            trailDrawnTo_ = 0;
-            trailCacheValid_ = true;
-        }
-        if (trailDrawnTo_ + 1 < trail_.size()) {
-            QPainter trailPainter(&trailCache_);
-            paintTrail(trailPainter, toWidget, trailDrawnTo_);
-            trailDrawnTo_ = trail_.size() - 1;
-        }
-        painter.drawPixmap(0, 0, previewCache_);
-        painter.drawPixmap(0, 0, trailCache_);
+    const qreal ratio = devicePixelRatioF();
+    if (!previewCacheValid_ || previewCache_.size() != size() * ratio) {
+        previewCache_ = QPixmap(size() * ratio);
+        previewCache_.setDevicePixelRatio(ratio);
+        previewCache_.fill(kOutside);
+        QPainter cachePainter(&previewCache_);
+        paintPreviewLayer(cachePainter, toWidget);
+        previewCacheValid_ = true;
+        trailCacheValid_ = false;
     }
-    paintLiveLayer(painter, toWidget);
+    if (!trailCacheValid_) {
+        trailCache_ = QPixmap(size() * ratio);
+        trailCache_.setDevicePixelRatio(ratio);
+        trailCache_.fill(Qt::transparent);
+        trailDrawnTo_ = 0;
+        trailCacheValid_ = true;
+    }
+    if (trailDrawnTo_ + 1 < trail_.size()) {
+        QPainter trailPainter(&trailCache_);
+        paintTrail(trailPainter, toWidget, trailDrawnTo_);
+        trailDrawnTo_ = trail_.size() - 1;
+    }
 }
 
 // The paper, the hard stops, the switches' edges (open), the start and the preview path.
@@ -277,15 +309,17 @@ void DrawingView::paintTrail(QPainter& painter, const QTransform& toWidget,
         for (std::size_t i = begin; i <= end; ++i) {
             run.append(toWidget.map(QPointF(trail_[i].x, trail_[i].y)));
         }
-        painter.setPen(penDown ? QPen(kTrailDown, 2, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin)
-                               : previewPen(kTrailUp, Qt::DashLine));
+        painter.setPen(
+            penDown ? QPen(kTrailDown, kTrailWidth, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin)
+                    : previewPen(kTrailUp, Qt::DashLine));
         painter.drawPolyline(run);
         begin = end;
     }
 }
 
-// The switches' state, the head and the caption.
-void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget) const {
+// The switches' state, the head and the caption, those that reach into `exposed`.
+void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget,
+                                 const QRect& exposed) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double w = area_.width;
     const double h = area_.height;
@@ -307,20 +341,26 @@ void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget) 
         painter.setPen(linePen(color, closed ? 4 : 2));
         const QLineF line = toWidget.map(edge.line);
         painter.drawLine(line);
+        // Laying out text costs more than the rest of a refresh: labels out of reach are left.
+        const QPointF label = line.center() + edge.labelOffset;
+        if (!exposed.intersects(QRectF(label - QPointF(0, 20), QSizeF(40, 30)).toAlignedRect())) {
+            continue;
+        }
         painter.setPen(color);
-        painter.drawText(line.center() + edge.labelOffset, QString::fromLatin1(edge.name));
+        painter.drawText(label, QString::fromLatin1(edge.name));
     }
 
-    const QPointF head = toWidget.map(QPointF(head_.x, head_.y));
-    painter.setPen(linePen(kTrailDown, 2));
-    painter.setBrush(head_.penDown ? QBrush(kTrailDown) : QBrush(Qt::NoBrush));
-    painter.drawEllipse(head, 5, 5);
-    painter.setBrush(Qt::NoBrush);
+    if (exposed.intersects(headRect(head_))) {
+        const QPointF head = toWidget.map(QPointF(head_.x, head_.y));
+        painter.setPen(linePen(kTrailDown, kTrailWidth));
+        painter.setBrush(head_.penDown ? QBrush(kTrailDown) : QBrush(Qt::NoBrush));
+        painter.drawEllipse(head, kHeadRadius, kHeadRadius);
+        painter.setBrush(Qt::NoBrush);
+    }
 
-    if (!caption_.isEmpty()) {
+    if (!caption_.isEmpty() && exposed.intersects(captionRect())) {
         painter.setPen(Qt::black);
-        painter.drawText(QRectF(8, 6, std::max(0, width() - 16), 20),
-                         Qt::AlignLeft | Qt::AlignVCenter, caption_);
+        painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter, caption_);
     }
 }
 

@@ -3,8 +3,9 @@
 //
 // The view only paints what it is given; the window hands it a new snapshot of the plotter at
 // its refresh rate. The preview layer (area, switches, start, preview path) is painted once
-// into a pixmap and reused until the preview or the view's placement changes, so a refresh
-// paints only the run's trail and the head over it.
+// into a pixmap and reused until the preview or the view's placement changes, the run's trail
+// into a second one piece by piece, and a refresh repaints only the pixels that the new pieces
+// and the head's move touch: a repaint holds the ticks back for as short a time as it can.
 #pragma once
 
 #include <QPixmap>
@@ -68,10 +69,6 @@ public:
     // Plotter steps to widget pixels.
     QTransform worldToWidget() const;
 
-    // Paints what is shown into `painter` over a `size` area; `useCache` reuses the preview
-    // pixmap (the screen), without it every line is painted as a line (the SVG export).
-    void paintDrawing(QPainter& painter, QSize size, bool useCache);
-
     const std::vector<QPolygonF>& previewStrokes(bool penDown) const {
         return penDown ? penDownStrokes_ : penUpStrokes_;
     }
@@ -86,9 +83,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void updateLayers();
     void paintPreviewLayer(QPainter& painter, const QTransform& toWidget) const;
     void paintTrail(QPainter& painter, const QTransform& toWidget, std::size_t from) const;
-    void paintLiveLayer(QPainter& painter, const QTransform& toWidget) const;
+    void paintLiveLayer(QPainter& painter, const QTransform& toWidget, const QRect& exposed) const;
+    // The pixels a piece of the trail or the head covers, pen and smoothing included.
+    QRect pieceRect(const TrailPoint& from, const TrailPoint& to) const;
+    QRect headRect(const HeadSnapshot& head) const;
+    QRect captionRect() const;
     QRectF worldBounds() const;
     void placementChanged();
 

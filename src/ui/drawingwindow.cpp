@@ -20,8 +20,8 @@
 #include <utility>
 
 #include "platform/messages.h"
-#include "plotter/pathsvg.h"
 #include "plotfileoutput.h"
+#include "plotter/pathsvg.h"
 #include "ui/importoptionsdialog.h"
 
 namespace steptrace::ui {
@@ -70,7 +70,10 @@ void DrawingWindow::createLayout() {
     ImportInfo->setTextFormat(Qt::PlainText);
     ImportInfo->hide();
 
-    auto* side = new QVBoxLayout;
+    // The side keeps one width, so that nothing it shows moves the view.
+    auto* sidePanel = new QWidget;
+    auto* side = new QVBoxLayout(sidePanel);
+    side->setContentsMargins(0, 0, 0, 0);
     auto* imports = new QHBoxLayout;
     imports->addWidget(ImportButton);
     imports->addWidget(SavePlotButton);
@@ -85,9 +88,11 @@ void DrawingWindow::createLayout() {
     exports->addWidget(ExportSvgButton);
     side->addLayout(exports);
 
+    sidePanel->setFixedWidth(sidePanel->sizeHint().width());
+
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(View, 1);
-    layout->addLayout(side);
+    layout->addWidget(sidePanel);
 
     connect(FitButton, &QPushButton::clicked, View, &DrawingView::fitToWindow);
     connect(ExportPngButton, &QPushButton::clicked, this, [this] {

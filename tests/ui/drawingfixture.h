@@ -2,6 +2,8 @@
 // the plotter model behind the simulated port, the run's clock the test's virtual clock.
 #pragma once
 
+#include <QPushButton>
+#include <QSpinBox>
 #include <QString>
 #include <QTemporaryDir>
 #include <string>
@@ -38,6 +40,14 @@ protected:
     }
     bool previewReady() const {
         return !drawing.preview().computing() && drawing.preview().result().has_value();
+    }
+    // Sets the travel area and start in the window's settings and applies them.
+    void applyGeometry(const PlotterGeometry& g) {
+        drawing.Settings->TravelWidth->setValue(g.width);
+        drawing.Settings->TravelHeight->setValue(g.height);
+        drawing.Settings->StartX->setValue(g.startX);
+        drawing.Settings->StartY->setValue(g.startY);
+        drawing.Settings->Apply->click();
     }
     // Runs the virtual clock to `ms` and lets the window look at the plotter.
     void runUntil(std::int64_t ms) {

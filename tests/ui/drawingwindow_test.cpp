@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSvgRenderer>
 #include <QToolButton>
@@ -125,6 +126,42 @@ TEST_F(DrawingWindowTest, RunShowsProgressTheHeadAndTheTrailOnTheSquare) {
     EXPECT_TRUE(drawing.View->caption().endsWith(QStringLiteral("run ended")));
 }
 
+// A refresh repaints only the pixels around the head and the trail's new pieces. What the
+// screen shows after every refresh of a run must be what a repaint of the whole view shows:
+// no head left behind, no piece of the trail missing, the switches and the caption current.
+// Nor does a figure's text move the view.
+TEST_F(DrawingWindowTest, EachRefreshLeavesTheScreenAsAWholeRepaintWouldShowIt) {
+    drawing.resize(900, 700);
+    ASSERT_TRUE(showActive(drawing));
+    const QSize viewSize = drawing.View->size();
+    // Long strokes in every direction with the pen up and down, from a start on the -X switch
+    // (shown closed until the first step).
+    load("PD+2000,+1000;PU-1000,+1500;PD+3000,-2500;PD+2000,+0;PU-3000,+800;PD+0,-2000;");
+    applyGeometry({8000, 6000, 0, 3000});
+    ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
+    drawing.refresh();
+    ASSERT_EQ(plotter.closedSwitches(), kSwitchMinusX);
+    const std::int64_t endMs = drawing.preview().result()->endMs;
+    form.Button1->click();
+    constexpr int kRefreshes = 60;
+    for (int i = 1; i <= kRefreshes; ++i) {
+        runUntil(endMs * i / kRefreshes + 1);
+        QApplication::processEvents();
+        ASSERT_EQ(drawing.View->size(), viewSize);
+        const QPoint viewAt = drawing.View->mapTo(&drawing, QPoint());
+        const QImage screen = drawing.screen()
+                                  ->grabWindow(drawing.winId(), viewAt.x(), viewAt.y(),
+                                               viewSize.width(), viewSize.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = drawing.View->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(screen.size(), whole.size());
+        ASSERT_TRUE(screen == whole) << "refresh " << i << " of " << kRefreshes;
+    }
+    EXPECT_FALSE(drawing.drawingRun());
+    EXPECT_EQ(plotter.closedSwitches(), 0);
+}
+
 TEST_F(DrawingWindowTest, StopFreezesTheRunAndANewRunStartsOver) {
     load(kSquare);
     form.Button1->click();
@@ -223,22 +260,13 @@ struct SettingsCase {
 };
 
 class DrawingSettingsTest : public DrawingFixture,
-                            public ::testing::WithParamInterface<SettingsCase> {
-protected:
-    void apply(const PlotterGeometry& g) {
-        drawing.Settings->TravelWidth->setValue(g.width);
-        drawing.Settings->TravelHeight->setValue(g.height);
-        drawing.Settings->StartX->setValue(g.startX);
-        drawing.Settings->StartY->setValue(g.startY);
-        drawing.Settings->Apply->click();
-    }
-};
+                            public ::testing::WithParamInterface<SettingsCase> {};
 
 // The lost steps of the ignored corner are worked in the twin's own tests: each axis stalls for
 // its last 70 steps.
 TEST_P(DrawingSettingsTest, SettingsMoveThePlotterAndThePreviewWarns) {
     load(GetParam().plot);
-    apply(GetParam().geometry);
+    applyGeometry(GetParam().geometry);
     ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
 
     EXPECT_EQ(plotter.geometry(), GetParam().geometry);
@@ -351,9 +379,9 @@ TEST_F(DrawingWindowTest, ExportsWhatIsShownAsPngAndSvg) {
     const QSvgRenderer renderer(svg);
     ASSERT_TRUE(renderer.isValid());
     const PlotterGeometry& area = drawing.View->travelArea();
-    EXPECT_TRUE(renderer.viewBoxF().contains(
-        QRectF(-kHardStopOvertravel, -kHardStopOvertravel, area.width + 2 * kHardStopOvertravel,
-               area.height + 2 * kHardStopOvertravel)));
+    EXPECT_TRUE(renderer.viewBoxF().contains(QRectF(-kHardStopOvertravel, -kHardStopOvertravel,
+                                                    area.width + 2 * kHardStopOvertravel,
+                                                    area.height + 2 * kHardStopOvertravel)));
 }
 
 TEST_F(DrawingWindowTest, ExportToAMissingFolderSaysWhereItCouldNotSave) {
