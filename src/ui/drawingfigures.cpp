@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "plot/recordtable.h"
+#include "plotter/plottermodel.h"
 
 namespace steptrace::ui {
 
@@ -34,8 +35,20 @@ QString drawBoxText(const DrawBox& box) {
         .arg(box.maxY);
 }
 
-bool onASwitch(const PlotterGeometry& g) {
-    return g.startX <= 0 || g.startX >= g.width || g.startY <= 0 || g.startY >= g.height;
+// Why the plot as previewed needs the operator's eye, or an empty text.
+QString plotWarning(const TwinRun& run, const PlotterGeometry& geometry) {
+    QStringList warnings;
+    if (PlotterModel(geometry).closedSwitches() != 0)
+        warnings << QStringLiteral("The head starts on a limit switch.");
+    if (run.plotter.switchClosures() > 0) {
+        warnings << QStringLiteral("The plot touches a limit switch %1 time(s).")
+                        .arg(run.plotter.switchClosures());
+    }
+    if (run.plotter.lostSteps() > 0) {
+        warnings << QStringLiteral("%1 step(s) are lost at the hard stops.")
+                        .arg(run.plotter.lostSteps());
+    }
+    return warnings.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -50,20 +63,6 @@ QString formatDuration(std::int64_t ms) {
 
 std::int32_t recordsBelow(std::int32_t index) {
     return index - index / Position::kCols;
-}
-
-QString plotWarning(const TwinRun& run, const PlotterGeometry& geometry) {
-    QStringList warnings;
-    if (onASwitch(geometry)) warnings << QStringLiteral("The head starts on a limit switch.");
-    if (run.plotter.switchClosures() > 0) {
-        warnings << QStringLiteral("The plot touches a limit switch %1 time(s).")
-                        .arg(run.plotter.switchClosures());
-    }
-    if (run.plotter.lostSteps() > 0) {
-        warnings << QStringLiteral("%1 step(s) are lost at the hard stops.")
-                        .arg(run.plotter.lostSteps());
-    }
-    return warnings.join(QLatin1Char(' '));
 }
 
 DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {

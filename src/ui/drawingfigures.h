@@ -16,8 +16,6 @@ namespace steptrace::ui {
 QString formatDuration(std::int64_t ms);
 // How many records the positions below `index` hold: column 255 of every row holds none.
 std::int32_t recordsBelow(std::int32_t index);
-// Why the plot as previewed needs the operator's eye, or an empty text.
-QString plotWarning(const TwinRun& run, const PlotterGeometry& geometry);
 
 class DrawingFigures : public QWidget {
     Q_OBJECT
