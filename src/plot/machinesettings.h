@@ -5,16 +5,32 @@
 
 namespace steptrace {
 
+// The speed factors of the "Speed Setting" menu, and the one the activation reset sets.
+inline constexpr double kHighSpeedFactor = 0.6;
+inline constexpr double kMediumSpeedFactor = 1.2;
+inline constexpr double kSlowSpeedFactor = 1.8;
+inline constexpr double kNormalSpeedFactor = 1.0;
+
+// The speeds by the names the tools and the drawing import give them.
+struct NamedSpeed {
+    const char* name;
+    double factor;
+};
+inline constexpr NamedSpeed kNamedSpeeds[] = {{"high", kHighSpeedFactor},
+                                              {"medium", kMediumSpeedFactor},
+                                              {"slow", kSlowSpeedFactor},
+                                              {"normal", kNormalSpeedFactor}};
+
 struct MachineSettings {
-    std::uint16_t port_base = 0;  // I/O address of the data register; 0 until the reset
-    double speed_factor = 0.0;    // scales the period of diagonal moves; 0 until the reset
+    std::uint16_t port_base = 0;       // I/O address of the data register; 0 until the reset
+    double speed_factor = 0.0;         // scales the period of diagonal moves; 0 until the reset
     std::int32_t tick_multiplier = 0;  // multiplies every tick target; 0 until the reset
 
     // Run once, when the window is first shown.
     void activationReset() {
         port_base = 0x378;
         tick_multiplier = 1;
-        speed_factor = 1.0;
+        speed_factor = kNormalSpeedFactor;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "motion/machine.h"
+#include "plot/machinesettings.h"
 #include "plot/plotloader.h"
 #include "ui/drawingfigures.h"
 
@@ -50,8 +51,8 @@ QString plotFileNameFor(const QString& drawingPath) {
 }
 
 QString speedNameOf(double speedFactor) {
-    for (const SpeedChoice& choice : kSpeedChoices) {
-        if (choice.factor == speedFactor) return QString::fromLatin1(choice.name);
+    for (const NamedSpeed& speed : kNamedSpeeds) {
+        if (speed.factor == speedFactor) return QString::fromLatin1(speed.name);
     }
     return QStringLiteral("normal");
 }

@@ -32,14 +32,6 @@ TwinRun previewImported(const std::string& plotText, double speedFactor,
 // The plot file's name the save dialog suggests: the drawing's, ending in .mind.
 QString plotFileNameFor(const QString& drawingPath);
 
-// The speeds of the main window's menu and steptrace-convert's --speed.
-struct SpeedChoice {
-    const char* name;
-    double factor;
-};
-inline constexpr SpeedChoice kSpeedChoices[] = {
-    {"high", 0.6}, {"medium", 1.2}, {"slow", 1.8}, {"normal", 1.0}};
-
 // The name of the speed `speedFactor` stands for; "normal" for any other factor.
 QString speedNameOf(double speedFactor);
 

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 
+#include "plot/machinesettings.h"
 #include "ui/drawingimport.h"
 
 namespace steptrace::ui {
@@ -42,8 +43,8 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     Order->addItem(QStringLiteral("nearest"));
     Speed = new QComboBox;
     Speed->setObjectName(QStringLiteral("Speed"));
-    for (const SpeedChoice& choice : kSpeedChoices) {
-        Speed->addItem(QString::fromLatin1(choice.name), choice.factor);
+    for (const NamedSpeed& speed : kNamedSpeeds) {
+        Speed->addItem(QString::fromLatin1(speed.name), speed.factor);
     }
     Speed->setCurrentText(speedNameOf(speedFactor));
 

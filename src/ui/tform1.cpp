@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "plot/directionoverride.h"
+#include "plot/machinesettings.h"
 #include "ui/textconv.h"
 
 namespace steptrace::ui {
@@ -352,13 +353,13 @@ void TForm1::N2681Click() {
 }
 
 void TForm1::high1Click() {
-    machine_.settings.speed_factor = 0.6;
+    machine_.settings.speed_factor = kHighSpeedFactor;
 }
 void TForm1::medium1Click() {
-    machine_.settings.speed_factor = 1.2;
+    machine_.settings.speed_factor = kMediumSpeedFactor;
 }
 void TForm1::Low1Click() {
-    machine_.settings.speed_factor = 1.8;
+    machine_.settings.speed_factor = kSlowSpeedFactor;
 }
 
 void TForm1::Exit1Click() {

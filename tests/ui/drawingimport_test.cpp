@@ -179,7 +179,7 @@ TEST_F(DrawingImportTest, OffersTheSpeedTheMainWindowLoadsAt) {
     drawing.ImportButton->click();
     EXPECT_EQ(offeredSpeeds, (std::vector<double>{1.0, 1.2, 0.6}));
 
-    for (const SpeedChoice& choice : kSpeedChoices) {
+    for (const NamedSpeed& choice : kNamedSpeeds) {
         const ImportOptionsDialog dialog(choice.factor);
         EXPECT_EQ(dialog.Speed->currentText(), QString::fromLatin1(choice.name));
         EXPECT_EQ(dialog.options().speedFactor, choice.factor);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "plot/machinesettings.h"
+
 namespace steptrace::convert {
 
 namespace {
@@ -20,10 +22,9 @@ double positiveNumber(const std::string& option, const std::string& text) {
 }
 
 double speedFactorOf(const std::string& name) {
-    if (name == "normal") return 1.0;
-    if (name == "high") return 0.6;
-    if (name == "medium") return 1.2;
-    if (name == "slow") return 1.8;
+    for (const NamedSpeed& speed : kNamedSpeeds) {
+        if (name == speed.name) return speed.factor;
+    }
     throw UsageError("bad value '" + name + "' for --speed (high, medium, slow or normal)");
 }
 

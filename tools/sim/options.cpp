@@ -5,6 +5,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "plot/machinesettings.h"
+
 namespace steptrace::sim {
 
 namespace {
@@ -26,10 +28,10 @@ std::int64_t parseNumber(std::string_view text, std::int64_t max, std::string_vi
 }
 
 double speedFactorOf(std::string_view name) {
-    // The factors of the "Speed Setting" menu items.
-    if (name == "high") return 0.6;
-    if (name == "medium") return 1.2;
-    if (name == "slow") return 1.8;
+    // The "Speed Setting" menu items.
+    if (name == "high") return kHighSpeedFactor;
+    if (name == "medium") return kMediumSpeedFactor;
+    if (name == "slow") return kSlowSpeedFactor;
     throw UsageError("bad value '" + std::string(name) + "' for --speed (high, medium or slow)");
 }
 
