@@ -17,6 +17,9 @@ step() { printf '\n==== %s\n' "$*"; }
 # under the sanitizers too.
 test_timeout=600
 
+step "includes point down the house"
+./scripts/check-includes.sh
+
 step "build and test"
 cmake -S . -B build >/dev/null
 cmake --build build -j"$jobs"
@@ -34,7 +37,7 @@ if (($(id -u) == 0)); then
     }
     reachable="$(mktemp -d)"
     chmod 755 "$reachable"
-    for suite in platform_tests reliability_tests; do
+    for suite in text_tests reliability_tests; do
         skipped="$(build/tests/$suite 2>/dev/null |
             sed -n 's/^\[  SKIPPED \] \([^ ]*\) (.*/\1/p' | paste -sd: -)"
         [ -n "$skipped" ] || continue

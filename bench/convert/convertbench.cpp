@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <random>
 
-#include "core/pathorder.h"
-#include "core/pipeline.h"
-#include "core/planner.h"
-#include "core/plotwriter.h"
-#include "core/twincheck.h"
+#include "convert/pathorder.h"
+#include "convert/pipeline.h"
+#include "convert/planner.h"
+#include "convert/plotwriter.h"
+#include "convert/twincheck.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
-#include "platform/qt/threadedtimer.h"
-#include "platform/simulatedport.h"
-#include "platform/virtualclock.h"
 #include "plot/plotloader.h"
 #include "plotter/plottermodel.h"
+#include "port/simulatedport.h"
+#include "timing/qt/threadedtimer.h"
+#include "timing/virtualclock.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "convertdrawing.h"
+#include "convert/qt/convertdrawing.h"
 #include "motion/machine.h"
 #include "plotter/plottermodel.h"
-#include "ui/drawingwindow.h"
+#include "ui/drawing/drawingwindow.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/textfile.h"
 #include "plot/plotloader.h"
+#include "text/textfile.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
-#include "platform/simulatedport.h"
-#include "platform/virtualclock.h"
 #include "plot/plotloader.h"
 #include "plotter/twinrun.h"
+#include "port/simulatedport.h"
+#include "timing/virtualclock.h"
 
 namespace {
 

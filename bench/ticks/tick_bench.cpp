@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "motion/machine.h"
-#include "platform/qt/threadedtimer.h"
 #include "plot/plotloader.h"
 #include "plotter/plottermodel.h"
-#include "ui/drawingwindow.h"
+#include "timing/qt/threadedtimer.h"
+#include "ui/drawing/drawingwindow.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "motion/machine.h"
-#include "platform/simulatedport.h"
-#include "platform/virtualclock.h"
 #include "plot/recordtable.h"
-#include "ui/tform1.h"
+#include "port/simulatedport.h"
+#include "timing/virtualclock.h"
+#include "ui/mainwindow/tform1.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <memory>
 
 #include "motion/machine.h"
-#include "platform/hardwareportfactory.h"
-#include "platform/qt/quitonsignal.h"
-#include "platform/qt/threadedtimer.h"
-#include "platform/simulatedport.h"
 #include "plotter/commandedport.h"
 #include "plotter/plottermodel.h"
-#include "ui/drawingwindow.h"
-#include "ui/drawingwiring.h"
-#include "ui/tform1.h"
+#include "port/hardwareportfactory.h"
+#include "port/simulatedport.h"
+#include "timing/qt/quitonsignal.h"
+#include "timing/qt/threadedtimer.h"
+#include "ui/drawing/drawingwindow.h"
+#include "ui/drawing/drawingwiring.h"
+#include "ui/mainwindow/tform1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "motion/portaccess.h"
-#include "platform/portdevice.h"
+#include "port/portdevice.h"
 
 namespace steptrace {
 

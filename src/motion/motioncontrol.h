@@ -13,7 +13,7 @@
 #include "motion/machine.h"
 #include "motion/runsequencer.h"
 #include "motion/statusmonitor.h"
-#include "platform/ticktimer.h"
+#include "timing/ticktimer.h"
 
 namespace steptrace {
 

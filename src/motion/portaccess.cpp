@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/messages.h"
+#include "text/messages.h"
 
 namespace steptrace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "motion/runstate.h"
-#include "platform/portdevice.h"
+#include "port/portdevice.h"
 
 namespace steptrace {
 

@@ -3,7 +3,7 @@
 
 #include "motion/axisstep.h"
 #include "motion/machine.h"
-#include "platform/ticktimer.h"
+#include "timing/ticktimer.h"
 
 namespace steptrace {
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/intconv.h"
-#include "platform/messages.h"
-#include "platform/textfile.h"
 #include "plot/plotparser.h"
+#include "text/intconv.h"
+#include "text/messages.h"
+#include "text/textfile.h"
 
 namespace steptrace {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "platform/intconv.h"
+#include "text/intconv.h"
 
 namespace steptrace {
 

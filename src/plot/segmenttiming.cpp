@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/fixedformat.h"
-#include "platform/intconv.h"
+#include "text/fixedformat.h"
+#include "text/intconv.h"
 
 namespace steptrace {
 

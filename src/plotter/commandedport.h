@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/portdevice.h"
 #include "plotter/plottermodel.h"
+#include "port/portdevice.h"
 
 namespace steptrace {
 

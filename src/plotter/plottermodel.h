@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/simulatedport.h"
+#include "port/simulatedport.h"
 
 namespace steptrace {
 

@@ -3,8 +3,8 @@
 
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
-#include "platform/simulatedport.h"
-#include "platform/virtualclock.h"
+#include "port/simulatedport.h"
+#include "timing/virtualclock.h"
 
 namespace steptrace {
 

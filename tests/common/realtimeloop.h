@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/qt/threadedtimer.h"
+#include "timing/qt/threadedtimer.h"
 
 namespace steptrace::test {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "common/attempts.h"
-#include "platform/ticktimer.h"
+#include "timing/ticktimer.h"
 
 namespace steptrace {
 

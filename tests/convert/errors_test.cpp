@@ -5,8 +5,8 @@
 #include <fstream>
 #include <regex>
 
-#include "convertdrawing.h"
-#include "core/converterror.h"
+#include "convert/converterror.h"
+#include "convert/qt/convertdrawing.h"
 
 namespace steptrace::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "convertdrawing.h"
-#include "core/hpglreader.h"
-#include "platform/textfile.h"
-#include "svg/svgreader.h"
+#include "convert/hpglreader.h"
+#include "convert/qt/convertdrawing.h"
+#include "convert/qt/svgreader.h"
+#include "text/textfile.h"
 #include "twinprobe.h"
 
 namespace steptrace::test {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
-#include "core/flatten.h"
-#include "core/pathorder.h"
+#include "convert/flatten.h"
+#include "convert/pathorder.h"
 
 namespace steptrace::test {
 namespace {

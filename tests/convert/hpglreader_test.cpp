@@ -1,10 +1,10 @@
 // The HPGL reader: a table of small programs and the polylines they draw, and a table of
 // malformed ones and their messages.
-#include "core/hpglreader.h"
+#include "convert/hpglreader.h"
 
 #include <gtest/gtest.h>
 
-#include "core/converterror.h"
+#include "convert/converterror.h"
 
 namespace steptrace::test {
 namespace {

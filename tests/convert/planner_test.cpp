@@ -1,14 +1,14 @@
 // The planner on random drawings at every speed, and a naive conversion that drifts where the
 // planner lands.
-#include "core/planner.h"
+#include "convert/planner.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-#include "core/pipeline.h"
-#include "core/plotwriter.h"
+#include "convert/pipeline.h"
+#include "convert/plotwriter.h"
 #include "twinprobe.h"
 
 namespace steptrace::test {

@@ -1,11 +1,11 @@
 // The predictor against hand-worked records and against the twin on random record chains.
-#include "core/tickpredictor.h"
+#include "convert/tickpredictor.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "core/plotwriter.h"
+#include "convert/plotwriter.h"
 #include "twinprobe.h"
 
 namespace steptrace::test {

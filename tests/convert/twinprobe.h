@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry.h"
+#include "convert/geometry.h"
 #include "plotter/twinrun.h"
 
 namespace steptrace::test {

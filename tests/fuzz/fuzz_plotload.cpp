@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/intconv.h"
-#include "platform/textfile.h"
 #include "plot/plotloader.h"
+#include "text/intconv.h"
+#include "text/textfile.h"
 
 namespace {
 

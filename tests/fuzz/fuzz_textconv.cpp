@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fixedformat.h"
-#include "platform/intconv.h"
+#include "text/fixedformat.h"
+#include "text/intconv.h"
 
 namespace {
 

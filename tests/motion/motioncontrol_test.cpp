@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "motionrig.h"
-#include "platform/messages.h"
+#include "text/messages.h"
 
 namespace steptrace::test {
 namespace {

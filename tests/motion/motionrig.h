@@ -13,9 +13,9 @@
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
-#include "platform/simulatedport.h"
-#include "platform/virtualclock.h"
 #include "plot/plotloader.h"
+#include "port/simulatedport.h"
+#include "timing/virtualclock.h"
 
 namespace steptrace::test {
 

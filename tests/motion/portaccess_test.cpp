@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/messages.h"
-#include "platform/simulatedport.h"
+#include "port/simulatedport.h"
+#include "text/messages.h"
 
 namespace steptrace {
 namespace {

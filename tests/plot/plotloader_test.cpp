@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/intconv.h"
-#include "platform/messages.h"
 #include "tablesnapshot.h"
+#include "text/intconv.h"
+#include "text/messages.h"
 
 namespace steptrace {
 namespace {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/intconv.h"
+#include "text/intconv.h"
 
 namespace steptrace {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/simulatedport.h"
+#include "port/simulatedport.h"
 
 namespace steptrace {
 namespace {

@@ -13,8 +13,8 @@
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
-#include "platform/simulatedport.h"
-#include "platform/ticktimer.h"
+#include "port/simulatedport.h"
+#include "timing/ticktimer.h"
 
 namespace steptrace::test {
 

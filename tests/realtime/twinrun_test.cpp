@@ -23,8 +23,8 @@
 #include "common/attempts.h"
 #include "common/realtimeloop.h"
 #include "common/timingallowance.h"
-#include "platform/qt/threadedtimer.h"
-#include "platform/virtualclock.h"
+#include "timing/qt/threadedtimer.h"
+#include "timing/virtualclock.h"
 #include "twinrig.h"
 
 namespace steptrace::test {

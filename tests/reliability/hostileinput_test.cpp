@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "motion/motionrig.h"
-#include "platform/messages.h"
 #include "plot/tablesnapshot.h"
+#include "text/messages.h"
 
 namespace steptrace::test {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "common/timingallowance.h"
 #include "stressrig.h"
-#include "ui/plotfiledialog.h"
+#include "ui/mainwindow/plotfiledialog.h"
 #include "ui/uitestsupport.h"
 
 namespace steptrace::stress {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "motion/machine.h"
-#include "platform/portdevice.h"
-#include "platform/qt/threadedtimer.h"
-#include "platform/ticktimer.h"
-#include "ui/tform1.h"
+#include "port/portdevice.h"
+#include "timing/qt/threadedtimer.h"
+#include "timing/ticktimer.h"
+#include "ui/mainwindow/tform1.h"
 
 namespace steptrace::stress {
 

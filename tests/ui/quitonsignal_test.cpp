@@ -1,5 +1,5 @@
 // A termination signal ends the event loop as "Exit" does, and the handlers are put back after.
-#include "platform/qt/quitonsignal.h"
+#include "timing/qt/quitonsignal.h"
 
 #include <gtest/gtest.h>
 

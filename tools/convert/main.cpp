@@ -5,10 +5,10 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "convertdrawing.h"
-#include "core/converterror.h"
+#include "convert/converterror.h"
+#include "convert/plotfileoutput.h"
+#include "convert/qt/convertdrawing.h"
 #include "options.h"
-#include "plotfileoutput.h"
 
 namespace {
 

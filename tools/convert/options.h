@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pipeline.h"
+#include "convert/pipeline.h"
 
 namespace steptrace::convert {
 

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "platform/messages.h"
+#include "text/messages.h"
 
 namespace steptrace::sim {
 

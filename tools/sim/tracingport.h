@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/portdevice.h"
+#include "port/portdevice.h"
 
 namespace steptrace::sim {
 

@@ -10,8 +10,8 @@
 
 #include "motion/motioncontrol.h"
 #include "options.h"
-#include "platform/simulatedport.h"
-#include "platform/virtualclock.h"
+#include "port/simulatedport.h"
+#include "timing/virtualclock.h"
 
 namespace steptrace::sim {
 

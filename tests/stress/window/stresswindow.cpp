@@ -13,9 +13,9 @@
 #include <optional>
 
 #include "motion/machine.h"
-#include "platform/qt/threadedtimer.h"
-#include "platform/simulatedport.h"
-#include "ui/tform1.h"
+#include "port/simulatedport.h"
+#include "timing/qt/threadedtimer.h"
+#include "ui/mainwindow/tform1.h"
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {

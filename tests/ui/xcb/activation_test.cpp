@@ -12,10 +12,10 @@
 #include <string>
 
 #include "motion/machine.h"
-#include "platform/qt/threadedtimer.h"
-#include "platform/simulatedport.h"
-#include "ui/tform1.h"
-#include "uitestsupport.h"
+#include "port/simulatedport.h"
+#include "timing/qt/threadedtimer.h"
+#include "ui/mainwindow/tform1.h"
+#include "ui/uitestsupport.h"
 
 namespace steptrace::ui::test {
 namespace {

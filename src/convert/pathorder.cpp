@@ -1,0 +1,126 @@
+// Greedy nearest-path ordering over a grid of path ends.
+//
+// The grid keeps the search near the head: rings of cells are searched outwards until no
+// unsearched cell can hold an end nearer than the best found, so 10,000 paths take
+// milliseconds rather than the seconds of comparing every pair.
+#include "convert/pathorder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace steptrace::convert {
+
+namespace {
+
+struct PathEnd {
+    std::size_t path;
+    bool reversed;  // this end is the path's last point
+};
+
+class EndGrid {
+public:
+    EndGrid(const DrawingMm& drawing, const ExtentMm& extent) : drawing_(drawing) {
+        const double width_mm = std::max(extent.width_mm(), 1e-9);
+        const double height_mm = std::max(extent.height_mm(), 1e-9);
+        const double cells = std::max(1.0, std::sqrt(static_cast<double>(drawing.paths.size())));
+        cell_mm_ = std::max(width_mm, height_mm) / cells;
+        originX_mm_ = extent.minX_mm;
+        originY_mm_ = extent.minY_mm;
+        columns_ = static_cast<int>(width_mm / cell_mm_) + 1;
+        rows_ = static_cast<int>(height_mm / cell_mm_) + 1;
+        cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
+        for (std::size_t i = 0; i < drawing.paths.size(); ++i) {
+            add(drawing.paths[i].front(), {i, false});
+            add(drawing.paths[i].back(), {i, true});
+        }
+    }
+
+    // The nearest end of a path not yet taken; `used` marks the taken paths.
+    PathEnd nearest(PointMm head, const std::vector<bool>& used) const {
+        const int headColumn = std::clamp(column(head.x_mm), 0, columns_ - 1);
+        const int headRow = std::clamp(row(head.y_mm), 0, rows_ - 1);
+        // The head may stand outside the grid: rings start at its distance from it.
+        const double outsideX_mm = std::max(
+            {0.0, originX_mm_ - head.x_mm, head.x_mm - (originX_mm_ + columns_ * cell_mm_)});
+        const double outsideY_mm =
+            std::max({0.0, originY_mm_ - head.y_mm, head.y_mm - (originY_mm_ + rows_ * cell_mm_)});
+        const double outside_mm = std::hypot(outsideX_mm, outsideY_mm);
+        double best_mm = std::numeric_limits<double>::infinity();
+        PathEnd best{0, false};
+        const int maxRing = std::max(columns_, rows_);
+        for (int ring = 0; ring <= maxRing; ++ring) {
+            // Every end in this ring or beyond is at least (ring - 1) cells away.
+            if (std::max(outside_mm, (ring - 1) * cell_mm_) > best_mm) break;
+            forRing(headColumn, headRow, ring, [&](const std::vector<PathEnd>& ends) {
+                for (const PathEnd& end : ends) {
+                    if (used[end.path]) continue;
+                    const PolylineMm& path = drawing_.paths[end.path];
+                    const PointMm point = end.reversed ? path.back() : path.front();
+                    const double d_mm = std::hypot(point.x_mm - head.x_mm, point.y_mm - head.y_mm);
+                    if (d_mm < best_mm || (d_mm == best_mm && end.path < best.path)) {
+                        best_mm = d_mm;
+                        best = end;
+                    }
+                }
+            });
+        }
+        return best;
+    }
+
+private:
+    int column(double x_mm) const {
+        return static_cast<int>(std::floor((x_mm - originX_mm_) / cell_mm_));
+    }
+    int row(double y_mm) const {
+        return static_cast<int>(std::floor((y_mm - originY_mm_) / cell_mm_));
+    }
+
+    void add(PointMm point, PathEnd end) {
+        const int c = std::clamp(column(point.x_mm), 0, columns_ - 1);
+        const int r = std::clamp(row(point.y_mm), 0, rows_ - 1);
+        cells_[static_cast<std::size_t>(r) * columns_ + c].push_back(end);
+    }
+
+    template <typename Visit>
+    void forRing(int centreColumn, int centreRow, int ring, Visit visit) const {
+        for (int r = centreRow - ring; r <= centreRow + ring; ++r) {
+            if (r < 0 || r >= rows_) continue;
+            const bool edgeRow = r == centreRow - ring || r == centreRow + ring;
+            const int step = edgeRow || ring == 0 ? 1 : 2 * ring;
+            for (int c = centreColumn - ring; c <= centreColumn + ring; c += step) {
+                if (c < 0 || c >= columns_) continue;
+                visit(cells_[static_cast<std::size_t>(r) * columns_ + c]);
+            }
+        }
+    }
+
+    const DrawingMm& drawing_;
+    double cell_mm_ = 1.0;
+    double originX_mm_ = 0.0, originY_mm_ = 0.0;
+    int columns_ = 1, rows_ = 1;
+    std::vector<std::vector<PathEnd>> cells_;
+};
+
+}  // namespace
+
+DrawingMm orderPaths(DrawingMm drawing, PathOrder order) {
+    if (order == PathOrder::Keep || drawing.paths.empty()) return drawing;
+    std::erase_if(drawing.paths, [](const PolylineMm& path) { return path.empty(); });
+    const EndGrid grid(drawing, extentOf(drawing));
+    std::vector<bool> used(drawing.paths.size(), false);
+    DrawingMm ordered;
+    ordered.paths.reserve(drawing.paths.size());
+    PointMm head;
+    for (std::size_t n = 0; n < drawing.paths.size(); ++n) {
+        const PathEnd next = grid.nearest(head, used);
+        used[next.path] = true;
+        PolylineMm path = drawing.paths[next.path];
+        if (next.reversed) std::reverse(path.begin(), path.end());
+        head = path.back();
+        ordered.paths.push_back(std::move(path));
+    }
+    return ordered;
+}
+
+}  // namespace steptrace::convert

@@ -1,0 +1,45 @@
+// The converter's pipeline over a drawing already read: fit, order, round to steps, plan,
+// write, check on the twin.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "convert/geometry.h"
+#include "convert/pathorder.h"
+
+namespace steptrace::convert {
+
+struct ConvertOptions {
+    double steps_per_mm = 10.0;
+    std::optional<std::array<double, 2>> fit_mm;  // scale the drawing to fit W x H
+    double tolerance_mm = 0.1;                    // how far a flattened curve may stray
+    PathOrder order = PathOrder::Keep;
+    double speedFactor = 1.0;  // the speed the plot is made for; 1.0 is normal
+};
+
+struct ConvertFigures {
+    std::int64_t records = 0;
+    std::int64_t paths = 0;
+    std::array<double, 2> size_mm{};  // the drawn extent
+    std::array<std::int32_t, 2> size_steps{};
+    double penDown_mm = 0.0;  // the drawing's length
+    double penUp_mm = 0.0;    // travel between paths, from the start and back
+    std::int64_t run_ms = 0;  // the twin's run time at the chosen speed
+    std::int32_t maxVertexError_steps = 0;
+};
+
+struct ConvertedPlot {
+    std::string plotText;
+    ConvertFigures figures;
+};
+
+// Converts `drawing` (mm, from the head's start, Y up). `source` names the drawing in
+// messages. Throws ConvertError when there is nothing to draw or too many records, and
+// ConvertInternalError when the twin contradicts the plan.
+ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
+                               const std::string& source);
+
+}  // namespace steptrace::convert

@@ -1,0 +1,211 @@
+// The planner: aims each record from where the previous ones leave the head.
+//
+// A move to a vertex is made of records. A diagonal record's two axes tick at whole-ms
+// intervals, so its direction comes from a small set of interval ratios and a long record
+// drifts off the line; the move is therefore cut into legs of at most kLegSteps along its
+// longer axis, each aimed at the ideal line. For every leg, counts around the nominal ones
+// (two ticks per step, less one when the phase is up) are tried on the predictor, and the
+// landing nearest the aim without a near tie wins; the last leg must land exactly. When no
+// count lands exactly, the rest is split in half; a remainder of a step or two, or a split
+// that keeps failing, is made as single-axis records, which always land exactly and cannot
+// tie.
+#include "convert/planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "convert/tickpredictor.h"
+
+namespace steptrace::convert {
+
+namespace {
+
+constexpr std::int32_t kLegSteps = 32;  // longest drawn diagonal leg, longer axis
+// Pen-up travel need not follow the line: a long first record lands near the target and a
+// short one or two finish the move, which keeps long travel to a few records.
+constexpr std::int32_t kTravelLegSteps = 4000;
+constexpr std::int32_t kLongRecordTicks = 128;      // longer records try kLongRecordSpread counts
+constexpr std::int32_t kLongRecordSpread = 2;       // either side of the nominal ones
+constexpr std::int32_t kStaircaseSteps = 2;         // remainders this short go axis by axis
+constexpr int kMaxSplits = 4;                       // halvings before going axis by axis
+constexpr std::int32_t kMaxSingleAxisSteps = 4999;  // (count + extra tick) / 2 within 9999
+
+std::int32_t sign(std::int32_t v) {
+    return v < 0 ? -1 : 1;
+}
+
+// Ticks that make `steps` steps from `phase` with the fewest ticks.
+std::int32_t nominalTicks(std::int32_t steps, std::int32_t phase) {
+    return phase == 1 ? 2 * steps - 1 : 2 * steps;
+}
+
+// How many counts either side of the nominal `ticks` are tried. Long travel records only
+// need to land near: the next record corrects them, and each try of a new pair of large
+// counts costs a segment-timing computation.
+std::int32_t spread(std::int32_t ticks) {
+    return ticks > kLongRecordTicks ? kLongRecordSpread : 3 + ticks / 16;
+}
+
+// Whether v lies between from and to (inclusive), in either order.
+bool within(std::int32_t v, std::int32_t from, std::int32_t to) {
+    return from <= to ? (v >= from && v <= to) : (v <= from && v >= to);
+}
+
+struct Candidate {
+    PlotRecord record;
+    RecordOutcome outcome;
+};
+
+class Planner {
+public:
+    explicit Planner(double speedFactor) : predictor_(speedFactor) {}
+
+    void moveTo(StepPoint target, bool penDown) {
+        const StepPoint from = state_.head;
+        int splits = 0;
+        while (!(state_.head == target)) {
+            const StepPoint head = state_.head;
+            const std::int32_t rx = target.x - head.x;
+            const std::int32_t ry = target.y - head.y;
+            if (rx == 0 || ry == 0) {
+                singleAxis(rx, ry, penDown);
+                continue;
+            }
+            const std::int32_t longer = std::max(std::abs(rx), std::abs(ry));
+            const std::int32_t legSteps = penDown ? kLegSteps : kTravelLegSteps;
+            StepPoint aim = target;
+            if (longer <= legSteps) {
+                if (const std::optional<Candidate> exact = best(target, target, penDown, true)) {
+                    emit(*exact);
+                    continue;
+                }
+                if (longer <= kStaircaseSteps || ++splits > kMaxSplits) {
+                    staircase(target, penDown);
+                    continue;
+                }
+                // A drawn line is split halfway along; travel just lands near and goes on.
+                aim = penDown ? onLine(from, target, (longer + 1) / 2) : target;
+            } else {
+                aim = onLine(from, target, legSteps);
+            }
+            if (const std::optional<Candidate> leg = best(aim, target, penDown, false)) {
+                emit(*leg);
+            } else {
+                staircase(aim, penDown);
+            }
+        }
+    }
+
+    void markVertex(StepPoint target) { plot_.vertices.push_back({plot_.records.size(), target}); }
+
+    PlannedPlot finish() {
+        plot_.run_ms = state_.now_ms;
+        return std::move(plot_);
+    }
+
+private:
+    // The lattice point nearest the line from -> target, `advance` steps further along its
+    // longer axis than the head, kept between the head and the target on both axes.
+    StepPoint onLine(StepPoint from, StepPoint target, std::int32_t advance) const {
+        const StepPoint head = state_.head;
+        const double dx = target.x - from.x;
+        const double dy = target.y - from.y;
+        const bool xLonger = std::abs(dx) >= std::abs(dy);
+        const double length = xLonger ? std::abs(dx) : std::abs(dy);
+        const double done = xLonger ? std::abs(head.x - from.x) : std::abs(head.y - from.y);
+        const double u = std::min(1.0, (done + advance) / length);
+        StepPoint aim{static_cast<std::int32_t>(std::lround(from.x + u * dx)),
+                      static_cast<std::int32_t>(std::lround(from.y + u * dy))};
+        aim.x = std::clamp(aim.x, std::min(head.x, target.x), std::max(head.x, target.x));
+        aim.y = std::clamp(aim.y, std::min(head.y, target.y), std::max(head.y, target.y));
+        return aim;
+    }
+
+    // The best diagonal record towards `aim` that neither overshoots `target` nor ties; with
+    // `exact`, only one that lands on `aim`.
+    std::optional<Candidate> best(StepPoint aim, StepPoint target, bool penDown, bool exact) {
+        const StepPoint head = state_.head;
+        const std::int32_t ax = std::abs(aim.x - head.x);
+        const std::int32_t ay = std::abs(aim.y - head.y);
+        if (ax == 0 || ay == 0) return std::nullopt;
+        const std::int32_t tx = nominalTicks(ax, state_.x.phase);
+        const std::int32_t ty = nominalTicks(ay, state_.y.phase);
+        const std::int32_t spreadX = spread(tx);
+        const std::int32_t spreadY = spread(ty);
+        std::optional<Candidate> chosen;
+        std::int64_t chosenScore = 0;
+        PlotRecord record{penDown, 0, 0, sign(target.x - head.x), sign(target.y - head.y)};
+        for (std::int32_t cx = std::max(1, tx - spreadX); cx <= tx + spreadX; ++cx) {
+            for (std::int32_t cy = std::max(1, ty - spreadY); cy <= ty + spreadY; ++cy) {
+                if (cx > kMaxRecordTicks || cy > kMaxRecordTicks) continue;
+                record.xTicks = cx;
+                record.yTicks = cy;
+                const RecordOutcome outcome = predictor_.predict(state_, record);
+                const StepPoint landing = outcome.after.head;
+                if (outcome.nearTie || landing == head) continue;
+                if (!within(landing.x, head.x, target.x) || !within(landing.y, head.y, target.y)) {
+                    continue;
+                }
+                const std::int64_t offX = landing.x - aim.x;
+                const std::int64_t offY = landing.y - aim.y;
+                if (exact && (offX != 0 || offY != 0)) continue;
+                const std::int64_t score =
+                    (offX * offX + offY * offY) * 1000 + std::abs(cx - tx) + std::abs(cy - ty);
+                if (!chosen || score < chosenScore) {
+                    chosen = Candidate{record, outcome};
+                    chosenScore = score;
+                }
+            }
+        }
+        return chosen;
+    }
+
+    // One single-axis record towards (rx, ry), one of which is 0; it lands exactly.
+    void singleAxis(std::int32_t rx, std::int32_t ry, bool penDown) {
+        const bool alongX = ry == 0;
+        const std::int32_t remaining = alongX ? rx : ry;
+        const std::int32_t steps = std::min(std::abs(remaining), kMaxSingleAxisSteps);
+        const std::int32_t phase = alongX ? state_.x.phase : state_.y.phase;
+        // Segment timing adds a tick to a single-axis move: the record makes count + 1 ticks.
+        const std::int32_t ticks = phase == 1 && steps >= 2 ? 2 * steps - 1 : 2 * steps;
+        const std::int32_t count = ticks - 1;
+        PlotRecord record{penDown, alongX ? count : 0, alongX ? 0 : count, 1, 1};
+        (alongX ? record.xSign : record.ySign) = sign(remaining);
+        emit({record, predictor_.predict(state_, record)});
+    }
+
+    void staircase(StepPoint to, bool penDown) {
+        if (to.x != state_.head.x) singleAxis(to.x - state_.head.x, 0, penDown);
+        if (to.y != state_.head.y) singleAxis(0, to.y - state_.head.y, penDown);
+    }
+
+    void emit(const Candidate& candidate) {
+        plot_.records.push_back(candidate.record);
+        state_ = candidate.outcome.after;
+        plot_.recordEnd_ms.push_back(state_.now_ms);
+        plot_.recordEnd.push_back(state_.head);
+    }
+
+    TickPredictor predictor_;
+    TickState state_;
+    PlannedPlot plot_;
+};
+
+}  // namespace
+
+PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor) {
+    Planner planner(speedFactor);
+    for (const StepPath& path : paths) {
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            planner.moveTo(path[i], i > 0);
+            planner.markVertex(path[i]);
+        }
+    }
+    planner.moveTo(StepPoint{}, false);
+    planner.markVertex(StepPoint{});
+    return planner.finish();
+}
+
+}  // namespace steptrace::convert

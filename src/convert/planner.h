@@ -1,0 +1,31 @@
+// The planner: records whose counts put the head exactly on every vertex of the drawing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "convert/geometry.h"
+#include "convert/plotrecord.h"
+
+namespace steptrace::convert {
+
+// A vertex of the drawing and how many records lead to it.
+struct VertexMark {
+    std::size_t recordsBefore;  // the head stands on the vertex after this many records
+    StepPoint target;
+};
+
+struct PlannedPlot {
+    std::vector<PlotRecord> records;
+    std::vector<std::int64_t> recordEnd_ms;  // predicted end of each record
+    std::vector<StepPoint> recordEnd;        // predicted head after each record
+    std::vector<VertexMark> vertices;        // every vertex, and the return to the start
+    std::int64_t run_ms = 0;                 // predicted end of the run
+};
+
+// Plans the pen-up travel to each path, the path drawn pen down, and the pen-up return to the
+// start (0, 0), for a run at `speedFactor`.
+PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor);
+
+}  // namespace steptrace::convert

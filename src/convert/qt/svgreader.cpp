@@ -1,0 +1,262 @@
+// The SVG adapter: Qt SVG renders the document into a paint device that records, instead of
+// pixels, every path the painter is given, mapped by the painter's transform.
+//
+// Qt SVG resolves what matters: styles and classes, groups and nested transforms, `use`,
+// shapes, arcs, and elements that are not shown (display:none). What remains here is to
+// keep only paths that are stroked or filled, and to turn user units into millimetres,
+// which Qt would do at 90 px per inch rather than the 96 of CSS.
+#include "convert/qt/svgreader.h"
+
+#include <QFile>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <optional>
+
+#include "convert/converterror.h"
+#include "convert/flatten.h"
+#include "text/messages.h"
+
+namespace steptrace::convert {
+
+namespace {
+
+constexpr double kMmPerPx = 25.4 / 96.0;
+
+// The painter's paths in user units, in drawing order.
+class RecordingEngine final : public QPaintEngine {
+public:
+    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& state) override {
+        if (state.state() & DirtyTransform) transform_ = state.transform();
+        if (state.state() & DirtyPen) pen_ = state.pen();
+        if (state.state() & DirtyBrush) brush_ = state.brush();
+    }
+
+    void drawPath(const QPainterPath& path) override {
+        const bool stroked = pen_.style() != Qt::NoPen && pen_.brush().style() != Qt::NoBrush;
+        const bool filled = brush_.style() != Qt::NoBrush;
+        if (!stroked && !filled) return;
+        // A shape both filled and stroked may come as two calls with the same outline.
+        QPainterPath mapped = transform_.map(path);
+        if (paths_.empty() || !(paths_.back() == mapped)) paths_.push_back(std::move(mapped));
+    }
+
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(QList<QPointF>(points, points + count)));
+        if (mode != PolylineMode) path.closeSubpath();
+        drawPath(path);
+    }
+
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+
+    const std::vector<QPainterPath>& paths() const { return paths_; }
+
+private:
+    QTransform transform_;
+    QPen pen_;
+    QBrush brush_;
+    std::vector<QPainterPath> paths_;
+};
+
+class RecordingDevice final : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const RecordingEngine& engine() const { return engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 100000;
+        }
+    }
+
+private:
+    mutable RecordingEngine engine_;
+};
+
+// A length attribute in millimetres; none for a missing, relative (%) or unknown one.
+std::optional<double> lengthMm(QStringView text) {
+    static const std::pair<const char*, double> kUnits[] = {{"mm", 1.0},      {"cm", 10.0},
+                                                            {"in", 25.4},     {"pt", 25.4 / 72},
+                                                            {"pc", 25.4 / 6}, {"px", kMmPerPx}};
+    const QString trimmed = text.trimmed().toString();
+    if (trimmed.isEmpty()) return std::nullopt;
+    double factor = kMmPerPx;
+    QString number = trimmed;
+    for (const auto& [unit, mm] : kUnits) {
+        if (trimmed.endsWith(QLatin1String(unit))) {
+            factor = mm;
+            number.chop(2);
+            break;
+        }
+    }
+    bool ok = false;
+    const double value = number.trimmed().toDouble(&ok);
+    if (!ok || value <= 0.0) return std::nullopt;
+    return value * factor;
+}
+
+// The root element's page size and viewBox, read once over the whole file so that an XML
+// error is reported with its line before Qt SVG sees it.
+struct Page {
+    std::optional<double> width_mm, height_mm;
+    std::optional<QRectF> viewBox;
+};
+
+Page readPage(const QByteArray& bytes, const std::string& path) {
+    QXmlStreamReader xml(bytes);
+    Page page;
+    bool root = true;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement() || !root) continue;
+        root = false;
+        if (xml.name() != QLatin1String("svg")) {
+            throw ConvertError(messages::malformedDrawing(
+                path, xml.lineNumber(),
+                "the root element is <" + xml.name().toString().toStdString() + ">, not <svg>"));
+        }
+        const QXmlStreamAttributes attributes = xml.attributes();
+        page.width_mm = lengthMm(attributes.value("width"));
+        page.height_mm = lengthMm(attributes.value("height"));
+        const QStringList box =
+            attributes.value("viewBox").toString().simplified().replace(',', ' ').split(
+                ' ', Qt::SkipEmptyParts);
+        if (box.size() == 4 && box[2].toDouble() > 0 && box[3].toDouble() > 0) {
+            page.viewBox =
+                QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble());
+        }
+    }
+    if (xml.hasError()) {
+        throw ConvertError(
+            messages::malformedDrawing(path, xml.lineNumber(), xml.errorString().toStdString()));
+    }
+    if (root) throw ConvertError(messages::malformedDrawing(path, 1, "no <svg> element"));
+    return page;
+}
+
+// Qt SVG reports what it cannot render as warnings; the first one is kept for the message.
+class SvgWarnings {
+public:
+    SvgWarnings() : previous_(qInstallMessageHandler(&SvgWarnings::keep)) { first().clear(); }
+    ~SvgWarnings() { qInstallMessageHandler(previous_); }
+    static QString& first() {
+        static QString text;
+        return text;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (first().isEmpty()) first() = message;
+    }
+    QtMessageHandler previous_;
+};
+
+}  // namespace
+
+DrawingMm readSvg(const std::string& path, double tolerance_mm) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw ConvertError(messages::cannotReadDrawing(path, file.errorString().toStdString()));
+    }
+    const QByteArray bytes = file.readAll();
+    const Page page = readPage(bytes, path);
+
+    RecordingDevice device;
+    QRectF viewBox;
+    {
+        const SvgWarnings warnings;
+        QSvgRenderer renderer(bytes);
+        if (!renderer.isValid()) {
+            const QString why = SvgWarnings::first();
+            throw ConvertError(messages::malformedDrawing(
+                path, 1, why.isEmpty() ? "Qt SVG cannot render it" : why.toStdString()));
+        }
+        viewBox = renderer.viewBoxF();
+        QPainter painter(&device);
+        // Bounds equal to the viewBox: the painter's coordinates are the document's user units.
+        renderer.render(&painter, viewBox);
+    }
+
+    // User units to millimetres: the page size over the viewBox, else CSS pixels.
+    double xScale = kMmPerPx, yScale = kMmPerPx;
+    QPointF origin;
+    if (page.viewBox) {
+        origin = page.viewBox->topLeft();
+        if (page.width_mm) xScale = *page.width_mm / page.viewBox->width();
+        if (page.height_mm) yScale = *page.height_mm / page.viewBox->height();
+        if (page.width_mm && !page.height_mm) yScale = xScale;
+        if (page.height_mm && !page.width_mm) xScale = yScale;
+    }
+    std::optional<double> pageHeight_mm = page.height_mm;
+    if (!pageHeight_mm && page.viewBox) pageHeight_mm = page.viewBox->height() * yScale;
+
+    DrawingMm drawing;
+    const auto toMm = [&](QPointF p) {
+        return PointMm{(p.x() - origin.x()) * xScale, -(p.y() - origin.y()) * yScale};
+    };
+    for (const QPainterPath& painted : device.engine().paths()) {
+        PolylineMm polyline;
+        const auto endPolyline = [&] {
+            if (polyline.size() >= 2) drawing.paths.push_back(std::move(polyline));
+            polyline.clear();
+        };
+        for (int i = 0; i < painted.elementCount(); ++i) {
+            const QPainterPath::Element element = painted.elementAt(i);
+            const PointMm point = toMm(element);
+            switch (element.type) {
+                case QPainterPath::MoveToElement:
+                    endPolyline();
+                    polyline.push_back(point);
+                    break;
+                case QPainterPath::LineToElement:
+                    polyline.push_back(point);
+                    break;
+                case QPainterPath::CurveToElement:
+                    flattenCubic(polyline.back(), point, toMm(painted.elementAt(i + 1)),
+                                 toMm(painted.elementAt(i + 2)), tolerance_mm, polyline);
+                    i += 2;
+                    break;
+                case QPainterPath::CurveToDataElement:
+                    break;
+            }
+        }
+        endPolyline();
+    }
+    // Y was flipped about the page's top; the page's lower-left corner becomes the origin.
+    // A document without a size sits with its lowest line on the start.
+    double bottom_mm = 0.0;
+    if (pageHeight_mm) {
+        bottom_mm = -*pageHeight_mm;
+    } else if (const ExtentMm extent = extentOf(drawing); !extent.empty) {
+        bottom_mm = extent.minY_mm;
+    }
+    for (PolylineMm& polyline : drawing.paths) {
+        for (PointMm& point : polyline) point.y_mm -= bottom_mm;
+    }
+    return drawing;
+}
+
+}  // namespace steptrace::convert

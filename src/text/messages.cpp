@@ -1,0 +1,169 @@
+// Every text the program shows an operator: error messages and notices.
+#include "text/messages.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace steptrace::messages {
+
+namespace {
+
+std::string hexAddress(std::uint16_t address) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0x%X", static_cast<unsigned>(address));
+    return buffer;
+}
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+}  // namespace
+
+std::string notAValidInteger(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
+
+std::string fileError(int code) {
+    switch (code) {
+        case 2:
+            return "File not found";
+        case 3:
+            return "Invalid filename";
+        case 4:
+            return "Too many open files";
+        case 5:
+            return "File access denied";
+        case 100:
+            return "Read beyond end of file";
+        case 101:
+            return "Disk full";
+        case 106:
+            return "Invalid numeric input";
+        default:
+            return ioError(code);
+    }
+}
+
+std::string ioError(int code) {
+    return "I/O error " + std::to_string(code);
+}
+
+std::string tooManyRecords(std::int64_t capacity) {
+    return "The plot has more than " + std::to_string(capacity) +
+           " records, the most the record table holds";
+}
+
+std::string simulatedPlotter(std::uint16_t base, std::string_view reason) {
+    return "No parallel port at " + hexAddress(base) + " (" + std::string(reason) +
+           "): using the simulated plotter";
+}
+
+std::string portInUse(std::uint16_t base, std::string_view description) {
+    return "Parallel port at " + hexAddress(base) + ": " + std::string(description);
+}
+
+std::string directPortDevice() {
+    return "direct port I/O";
+}
+
+std::string simulatedPlotterDevice() {
+    return "simulated plotter";
+}
+
+std::string portAccessFailed(std::uint16_t address, std::string_view reason) {
+    return "Port access at " + hexAddress(address) + " failed (" + std::string(reason) + ")";
+}
+
+std::string noParallelPortListed() {
+    return "no /dev/parport device or parport I/O range listed at this address";
+}
+
+std::string systemCallFailed(std::string_view what, int err) {
+    return std::string(what) + ": " + std::strerror(err);
+}
+
+std::string directPortAccessUnsupported() {
+    return "direct port access is not available on this processor";
+}
+
+std::string addressOutsidePort() {
+    return "the address is not a register of this parallel port";
+}
+
+std::string errorBoxText(std::string_view message) {
+    std::string text(message);
+    // Compared as unsigned bytes: a message ending in a byte above 127 gets its full stop too.
+    if (!text.empty() &&
+        static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {
+        text += '.';
+    }
+    return text;
+}
+
+std::string applicationTitle(std::string_view programPath) {
+    if (const std::size_t slash = programPath.rfind('/'); slash != std::string_view::npos) {
+        programPath.remove_prefix(slash + 1);
+    }
+    std::string title(programPath.substr(0, programPath.find('.')));
+    for (std::size_t i = 1; i < title.size(); ++i) title[i] = lowerAscii(title[i]);
+    return title;
+}
+
+std::string drawingNotSaved(std::string_view path) {
+    return "Could not save the drawing to " + std::string(path);
+}
+
+std::string cannotReadDrawing(std::string_view path, std::string_view reason) {
+    return "cannot read '" + std::string(path) + "': " + std::string(reason);
+}
+
+std::string unknownDrawingFormat(std::string_view path) {
+    return "'" + std::string(path) +
+           "' is not a drawing steptrace-convert reads (.svg, .plt, .hpgl or .hpg)";
+}
+
+std::string malformedDrawing(std::string_view path, std::int64_t line, std::string_view detail) {
+    return std::string(path) + ": line " + std::to_string(line) + ": " + std::string(detail);
+}
+
+std::string malformedHpgl(std::string_view path, std::int64_t line, std::int64_t command,
+                          std::string_view mnemonic, std::string_view detail) {
+    return std::string(path) + ": line " + std::to_string(line) + ", command " +
+           std::to_string(command) + " (" + std::string(mnemonic) + "): " + std::string(detail);
+}
+
+std::string nothingToDraw(std::string_view path) {
+    return "'" + std::string(path) + "' has nothing to draw";
+}
+
+std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacity) {
+    return "the drawing needs " + groupedThousands(needed) + " records, more than the " +
+           groupedThousands(capacity) +
+           " the record table holds: use a larger --tolerance or a smaller size";
+}
+
+std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the drawing reaches %.0f x %.0f mm from its origin, too far at %g steps per mm: "
+                  "use --fit or fewer --steps-per-mm",
+                  width_mm, height_mm, steps_per_mm);
+    return text;
+}
+
+std::string cannotWritePlot(std::string_view path, std::string_view reason) {
+    return "cannot write '" + std::string(path) + "': " + std::string(reason);
+}
+
+std::string converterInternalError(std::string_view detail) {
+    return "internal error: " + std::string(detail);
+}
+
+std::string groupedThousands(std::int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return (value < 0 ? "-" : "") + digits;
+}
+
+}  // namespace steptrace::messages

@@ -1,0 +1,169 @@
+// The drawing window's figures: texts for the preview and the run.
+#include "ui/drawing/drawingfigures.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include "plot/recordtable.h"
+#include "plotter/plottermodel.h"
+
+namespace steptrace::ui {
+
+namespace {
+
+const QString kNone = QStringLiteral("\u2014");
+
+QLabel* addRow(QFormLayout* form, const QString& caption, const char* name) {
+    auto* value = new QLabel(kNone);
+    value->setObjectName(QString::fromLatin1(name));
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(caption, value);
+    return value;
+}
+
+// The size on the first line, the corners on the second: one line would make the figures as
+// wide as the view.
+QString drawBoxText(const DrawBox& box) {
+    return QStringLiteral("%1 \u00d7 %2\n(%3, %4) \u2013 (%5, %6)")
+        .arg(box.maxX - box.minX)
+        .arg(box.maxY - box.minY)
+        .arg(box.minX)
+        .arg(box.minY)
+        .arg(box.maxX)
+        .arg(box.maxY);
+}
+
+// Why the plot as previewed needs the operator's eye, or an empty text.
+QString plotWarning(const TwinRun& run, const PlotterGeometry& geometry) {
+    QStringList warnings;
+    if (PlotterModel(geometry).closedSwitches() != 0)
+        warnings << QStringLiteral("The head starts on a limit switch.");
+    if (run.plotter.switchClosures() > 0) {
+        warnings << QStringLiteral("The plot touches a limit switch %1 time(s).")
+                        .arg(run.plotter.switchClosures());
+    }
+    if (run.plotter.lostSteps() > 0) {
+        warnings << QStringLiteral("%1 step(s) are lost at the hard stops.")
+                        .arg(run.plotter.lostSteps());
+    }
+    return warnings.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+QString formatDuration(std::int64_t ms) {
+    const std::int64_t seconds = (ms + 500) / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::int32_t recordsBelow(std::int32_t index) {
+    return index - index / Position::kCols;
+}
+
+DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    PlotBox = new QGroupBox(QStringLiteral("Loaded plot"));
+    auto* plot = new QFormLayout(PlotBox);
+    RunTime = addRow(plot, QStringLiteral("Run time"), "RunTime");
+    Records = addRow(plot, QStringLiteral("Records"), "Records");
+    PenDownSteps = addRow(plot, QStringLiteral("Pen down (steps)"), "PenDownSteps");
+    PenUpSteps = addRow(plot, QStringLiteral("Pen up (steps)"), "PenUpSteps");
+    DrawingSize = addRow(plot, QStringLiteral("Drawing size (steps)"), "DrawingSize");
+    Warning = new QLabel;
+    Warning->setObjectName(QStringLiteral("Warning"));
+    Warning->setWordWrap(true);
+    Warning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    plot->addRow(Warning);
+    layout->addWidget(PlotBox);
+
+    auto* runBox = new QGroupBox(QStringLiteral("Run"));
+    auto* run = new QFormLayout(runBox);
+    Progress = addRow(run, QStringLiteral("Progress"), "Progress");
+    Elapsed = addRow(run, QStringLiteral("Elapsed"), "Elapsed");
+    TimeLeft = addRow(run, QStringLiteral("Time left"), "TimeLeft");
+    Head = addRow(run, QStringLiteral("Head (steps)"), "Head");
+    Pen = addRow(run, QStringLiteral("Pen"), "Pen");
+    Switches = addRow(run, QStringLiteral("Closed switches"), "Switches");
+    layout->addWidget(runBox);
+
+    // Wide enough from the start for the widest texts a plot and a run can give, so that the
+    // window's view keeps its width whatever the figures say.
+    showWidestTexts();
+    setMinimumWidth(sizeHint().width());
+    showNoPlot();
+    for (QLabel* label : {Progress, Elapsed, TimeLeft, Head, Pen, Switches}) label->setText(kNone);
+}
+
+void DrawingFigures::showWidestTexts() {
+    constexpr std::int32_t kRecords = Position::kCapacity;
+    constexpr std::int32_t kFarthest = -1'000'020;
+    RunTime->setText(QStringLiteral("computing… %1 of %1").arg(kRecords));
+    Records->setText(QString::number(kRecords));
+    PenDownSteps->setText(QString::number(std::int64_t{kRecords} * 2 * 9999));
+    PenUpSteps->setText(PenDownSteps->text());
+    DrawingSize->setText(drawBoxText(DrawBox{kFarthest, kFarthest, kFarthest, kFarthest}));
+    constexpr std::int64_t kLongestMs = std::int64_t{999} * 3'600'000;
+    showProgress(kRecords, kRecords, kLongestMs, kLongestMs);
+    Head->setText(QStringLiteral("%1, %1").arg(kFarthest));
+    Switches->setText(QStringLiteral("-X +X -Y +Y"));
+}
+
+void DrawingFigures::showNoPlot() {
+    for (QLabel* label : {RunTime, Records, PenDownSteps, PenUpSteps, DrawingSize}) {
+        label->setText(kNone);
+    }
+    Warning->clear();
+}
+
+void DrawingFigures::showComputing(std::size_t recordsDone, std::int32_t records) {
+    showNoPlot();
+    RunTime->setText(QStringLiteral("computing\u2026 %1 of %2").arg(recordsDone).arg(records));
+    Records->setText(QString::number(records));
+}
+
+void DrawingFigures::showPreview(const TwinRun& run, std::int32_t records,
+                                 const PlotterGeometry& geometry) {
+    RunTime->setText(formatDuration(run.endMs));
+    Records->setText(QString::number(records));
+    PenDownSteps->setText(QString::number(run.plotter.penDownSteps()));
+    PenUpSteps->setText(QString::number(run.plotter.penUpSteps()));
+    const std::optional<DrawBox>& box = run.plotter.drawBox();
+    DrawingSize->setText(box ? drawBoxText(*box) : QStringLiteral("nothing drawn"));
+    Warning->setText(plotWarning(run, geometry));
+}
+
+void DrawingFigures::showProgress(std::int32_t record, std::int32_t records, std::int64_t elapsedMs,
+                                  std::int64_t timeLeftMs) {
+    Progress->setText(QStringLiteral("record %1 of %2").arg(record).arg(records));
+    Elapsed->setText(formatDuration(elapsedMs));
+    TimeLeft->setText(timeLeftMs < 0 ? kNone : formatDuration(timeLeftMs));
+}
+
+void DrawingFigures::clearProgress() {
+    for (QLabel* label : {Progress, Elapsed, TimeLeft}) label->setText(kNone);
+}
+
+void DrawingFigures::showHead(std::int32_t x, std::int32_t y, bool penDown,
+                              std::uint8_t closedSwitches, bool showSwitches) {
+    Head->setText(QStringLiteral("%1, %2").arg(x).arg(y));
+    Pen->setText(penDown ? QStringLiteral("down") : QStringLiteral("up"));
+    if (!showSwitches) {
+        Switches->setText(kNone);
+        return;
+    }
+    QStringList closed;
+    if (closedSwitches & kSwitchMinusX) closed << QStringLiteral("-X");
+    if (closedSwitches & kSwitchPlusX) closed << QStringLiteral("+X");
+    if (closedSwitches & kSwitchMinusY) closed << QStringLiteral("-Y");
+    if (closedSwitches & kSwitchPlusY) closed << QStringLiteral("+Y");
+    Switches->setText(closed.isEmpty() ? QStringLiteral("none") : closed.join(QLatin1Char(' ')));
+}
+
+}  // namespace steptrace::ui

@@ -1,0 +1,38 @@
+// "Import drawing…": a drawing converted to a plot and previewed on a machine of its own, so the
+// operator sees it before it is saved and loaded.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#include "convert/qt/convertdrawing.h"
+#include "plotter/twinrun.h"
+
+namespace steptrace::ui {
+
+struct ImportedDrawing {
+    QString sourcePath;                // the drawing file
+    double speedFactor = 1.0;          // the speed the plot was made for
+    convert::ConvertedPlot converted;  // the plot text and the converter's figures
+    std::int32_t records = 0;          // as the table holds them
+    TwinRun preview;                   // the twin of the plot over `geometry`, from its start
+};
+
+// Converts the drawing at `path` and runs the twin of the result on a scratch machine loaded at
+// `options.speedFactor`; the program's machine is not involved. Throws convert::ConvertError
+// for a drawing that cannot be converted.
+ImportedDrawing importDrawing(const QString& path, const convert::ConvertOptions& options,
+                              const PlotterGeometry& geometry);
+
+// The twin of an imported plot over another travel area.
+TwinRun previewImported(const std::string& plotText, double speedFactor,
+                        const PlotterGeometry& geometry);
+
+// The plot file's name the save dialog suggests: the drawing's, ending in .mind.
+QString plotFileNameFor(const QString& drawingPath);
+
+// The name of the speed `speedFactor` stands for; "normal" for any other factor.
+QString speedNameOf(double speedFactor);
+
+}  // namespace steptrace::ui

@@ -1,0 +1,367 @@
+// The drawing window's view: painting, placement, zoom and pan.
+#include "ui/drawing/drawingview.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QResizeEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace steptrace::ui {
+
+namespace {
+
+const QColor kPaper(0xFF, 0xFF, 0xFF);
+const QColor kOutside(0xE8, 0xE8, 0xE8);
+const QColor kPreviewDown(0x1F, 0x3B, 0x73);
+const QColor kPreviewUp(0x1F, 0x3B, 0x73, 0x60);
+const QColor kTrailDown(0xD0, 0x40, 0x2B);
+const QColor kTrailUp(0xD0, 0x40, 0x2B, 0x80);
+const QColor kSwitchOpen(0x3A, 0x9A, 0x3A);
+const QColor kSwitchClosed(0xE0, 0x10, 0x10);
+const QColor kHardStop(0x80, 0x80, 0x80);
+const QColor kStart(0x20, 0x80, 0x20);
+
+constexpr double kMinPixelsPerStep = 1e-4;
+constexpr double kMaxPixelsPerStep = 64.0;
+constexpr double kFitMargin = 0.05;  // of the view, on each side
+constexpr double kHeadRadius = 5;    // pixels
+constexpr double kTrailWidth = 2;    // pixels
+// Beyond a line's half width, what smoothing and the pen's joins may colour, in pixels.
+constexpr int kPaintSpill = 3;
+// Up to this many preview vertices the lines are smoothed; beyond, plain lines keep a zoom
+// step near a tenth of a second on a 65,000-record plot.
+constexpr std::size_t kSmoothVertices = 20000;
+
+QPen linePen(const QColor& color, double width, Qt::PenStyle style = Qt::SolidLine) {
+    return QPen(color, width, style, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// The preview's thin lines: square ends and joins are drawn many times faster than round ones,
+// which matters for tens of thousands of pieces.
+QPen previewPen(const QColor& color, Qt::PenStyle style) {
+    return QPen(color, 1, style, Qt::FlatCap, Qt::BevelJoin);
+}
+
+// Cuts the path into runs of pieces drawn with the same pen state, in steps.
+void splitStrokes(const std::vector<PathVertex>& path, std::vector<QPolygonF>& down,
+                  std::vector<QPolygonF>& up) {
+    down.clear();
+    up.clear();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        const PathVertex& from = path[i - 1];
+        const PathVertex& to = path[i];
+        std::vector<QPolygonF>& runs = to.penDown ? down : up;
+        // A piece continues the last run of its kind when that run ended where it begins.
+        const QPointF start(from.x, from.y);
+        if (runs.empty() || runs.back().back() != start) runs.push_back(QPolygonF{start});
+        runs.back().append(QPointF(to.x, to.y));
+    }
+}
+
+}  // namespace
+
+DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("DrawingView"));
+    setMinimumSize(320, 240);
+    setCursor(Qt::OpenHandCursor);
+    center_ = QPointF(area_.width / 2.0, area_.height / 2.0);
+}
+
+void DrawingView::setTravelArea(const PlotterGeometry& geometry) {
+    if (geometry == area_) return;
+    area_ = geometry;
+    previewCacheValid_ = false;
+    if (!placedByOperator_) fitToWindow();
+    update();
+}
+
+void DrawingView::setPreviewPath(const std::vector<PathVertex>& path) {
+    previewPath_ = path;
+    splitStrokes(path, penDownStrokes_, penUpStrokes_);
+    previewVertices_ = path.size();
+    previewBounds_ = QRectF();
+    if (!path.empty()) {
+        auto [minX, maxX] = std::minmax_element(path.begin(), path.end(),
+                                                [](auto& a, auto& b) { return a.x < b.x; });
+        auto [minY, maxY] = std::minmax_element(path.begin(), path.end(),
+                                                [](auto& a, auto& b) { return a.y < b.y; });
+        previewBounds_ = QRectF(QPointF(minX->x, minY->y), QPointF(maxX->x, maxY->y));
+    }
+    previewCacheValid_ = false;
+    if (!placedByOperator_) fitToWindow();
+    update();
+}
+
+void DrawingView::clearTrail() {
+    trail_.clear();
+    trailCacheValid_ = false;
+    update();
+}
+
+void DrawingView::appendTrail(const TrailPoint& point) {
+    // A single point draws nothing; each later one adds the piece from the point before.
+    if (!trail_.empty()) update(pieceRect(trail_.back(), point));
+    trail_.push_back(point);
+}
+
+void DrawingView::setHead(const HeadSnapshot& head, bool showSwitches) {
+    if (head == head_ && showSwitches == showSwitches_) return;
+    // The switches are drawn along the whole travel area; they change seldom.
+    const bool switchesChanged =
+        showSwitches != showSwitches_ || head.closedSwitches != head_.closedSwitches;
+    const QRect before = headRect(head_);
+    head_ = head;
+    showSwitches_ = showSwitches;
+    if (switchesChanged) {
+        update();
+    } else {
+        update(before);
+        update(headRect(head_));
+    }
+}
+
+void DrawingView::setCaption(const QString& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    update(captionRect());
+}
+
+QRect DrawingView::pieceRect(const TrailPoint& from, const TrailPoint& to) const {
+    const QTransform toWidget = worldToWidget();
+    const QRectF piece(toWidget.map(QPointF(from.x, from.y)), toWidget.map(QPointF(to.x, to.y)));
+    const int spill = static_cast<int>(std::ceil(kTrailWidth / 2)) + kPaintSpill;
+    return piece.normalized().toAlignedRect().adjusted(-spill, -spill, spill, spill) & rect();
+}
+
+QRect DrawingView::headRect(const HeadSnapshot& head) const {
+    const QPointF at = worldToWidget().map(QPointF(head.x, head.y));
+    const double reach = kHeadRadius + kTrailWidth / 2 + kPaintSpill;
+    return QRectF(at - QPointF(reach, reach), at + QPointF(reach, reach)).toAlignedRect() & rect();
+}
+
+QRect DrawingView::captionRect() const {
+    return QRect(8, 6, std::max(0, width() - 16), 20);
+}
+
+QRectF DrawingView::worldBounds() const {
+    const double over = kHardStopOvertravel;
+    QRectF bounds(QPointF(-over, -over), QPointF(area_.width + over, area_.height + over));
+    if (!previewBounds_.isNull()) bounds = bounds.united(previewBounds_);
+    return bounds;
+}
+
+void DrawingView::fitToWindow() {
+    placedByOperator_ = false;
+    const QRectF bounds = worldBounds();
+    const double usableW = std::max(1.0, width() * (1 - 2 * kFitMargin));
+    const double usableH = std::max(1.0, height() * (1 - 2 * kFitMargin));
+    pixelsPerStep_ = std::clamp(
+        std::min(usableW / std::max(1.0, bounds.width()), usableH / std::max(1.0, bounds.height())),
+        kMinPixelsPerStep, kMaxPixelsPerStep);
+    center_ = bounds.center();
+    placementChanged();
+}
+
+void DrawingView::zoomAbout(QPointF widgetPoint, double factor) {
+    const QPointF fixed = worldToWidget().inverted().map(widgetPoint);
+    pixelsPerStep_ = std::clamp(pixelsPerStep_ * factor, kMinPixelsPerStep, kMaxPixelsPerStep);
+    // Keeps the plotter point under `widgetPoint` where it was.
+    const QPointF moved = worldToWidget().map(fixed) - widgetPoint;
+    center_ += QPointF(moved.x() / pixelsPerStep_, -moved.y() / pixelsPerStep_);
+    placedByOperator_ = true;
+    placementChanged();
+}
+
+QTransform DrawingView::worldToWidget() const {
+    QTransform transform;
+    transform.translate(width() / 2.0, height() / 2.0);
+    transform.scale(pixelsPerStep_, -pixelsPerStep_);
+    transform.translate(-center_.x(), -center_.y());
+    return transform;
+}
+
+void DrawingView::placementChanged() {
+    previewCacheValid_ = false;
+    update();
+}
+
+void DrawingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (placedByOperator_) {
+        placementChanged();
+    } else {
+        fitToWindow();
+    }
+}
+
+void DrawingView::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches != 0) zoomAbout(event->position(), std::pow(1.25, notches));
+    event->accept();
+}
+
+void DrawingView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    dragging_ = true;
+    dragFrom_ = event->position().toPoint();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void DrawingView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return QWidget::mouseMoveEvent(event);
+    const QPoint to = event->position().toPoint();
+    const QPoint moved = to - dragFrom_;
+    dragFrom_ = to;
+    center_ -= QPointF(moved.x() / pixelsPerStep_, -moved.y() / pixelsPerStep_);
+    placedByOperator_ = true;
+    placementChanged();
+}
+
+void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    dragging_ = false;
+    setCursor(Qt::OpenHandCursor);
+}
+
+void DrawingView::paintEvent(QPaintEvent* event) {
+    updateLayers();
+    QPainter painter(this);
+    // Only the exposed pixels of the layers are copied: at a refresh during a run, the few
+    // around the new pieces of the trail and the head.
+    const qreal ratio = devicePixelRatioF();
+    for (const QRect& exposed : event->region()) {
+        const QRectF source(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio);
+        painter.drawPixmap(QRectF(exposed), previewCache_, source);
+        painter.drawPixmap(QRectF(exposed), trailCache_, source);
+    }
+    paintLiveLayer(painter, worldToWidget(), event->rect());
+}
+
+// Brings the cached layers up to date: the preview after a change of preview or placement,
+// the trail by the pieces added since the last repaint. The trail of a run of hours has
+// hundreds of thousands of points; adding only the new ones keeps a repaint's cost the same
+// at any length.
+void DrawingView::updateLayers() {
+    const QTransform toWidget = worldToWidget();
+    const qreal ratio = devicePixelRatioF();
+    if (!previewCacheValid_ || previewCache_.size() != size() * ratio) {
+        previewCache_ = QPixmap(size() * ratio);
+        previewCache_.setDevicePixelRatio(ratio);
+        previewCache_.fill(kOutside);
+        QPainter cachePainter(&previewCache_);
+        paintPreviewLayer(cachePainter, toWidget);
+        previewCacheValid_ = true;
+        trailCacheValid_ = false;
+    }
+    if (!trailCacheValid_) {
+        trailCache_ = QPixmap(size() * ratio);
+        trailCache_.setDevicePixelRatio(ratio);
+        trailCache_.fill(Qt::transparent);
+        trailDrawnTo_ = 0;
+        trailCacheValid_ = true;
+    }
+    if (trailDrawnTo_ + 1 < trail_.size()) {
+        QPainter trailPainter(&trailCache_);
+        paintTrail(trailPainter, toWidget, trailDrawnTo_);
+        trailDrawnTo_ = trail_.size() - 1;
+    }
+}
+
+// The paper, the hard stops, the switches' edges (open), the start and the preview path.
+void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidget) const {
+    painter.setRenderHint(QPainter::Antialiasing, previewVertices_ <= kSmoothVertices);
+    const QRectF area = toWidget.mapRect(QRectF(0, 0, area_.width, area_.height));
+    painter.fillRect(area, kPaper);
+    const double over = kHardStopOvertravel;
+    painter.setPen(linePen(kHardStop, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(toWidget.mapRect(
+        QRectF(QPointF(-over, -over), QPointF(area_.width + over, area_.height + over))));
+
+    painter.setPen(previewPen(kPreviewUp, Qt::DashLine));
+    for (const QPolygonF& run : penUpStrokes_) painter.drawPolyline(toWidget.map(run));
+    painter.setPen(previewPen(kPreviewDown, Qt::SolidLine));
+    for (const QPolygonF& run : penDownStrokes_) painter.drawPolyline(toWidget.map(run));
+
+    const QPointF start = toWidget.map(QPointF(area_.startX, area_.startY));
+    painter.setPen(linePen(kStart, 1.5));
+    painter.drawLine(start + QPointF(-7, 0), start + QPointF(7, 0));
+    painter.drawLine(start + QPointF(0, -7), start + QPointF(0, 7));
+    painter.drawRect(QRectF(start - QPointF(4, 4), QSizeF(8, 8)));
+}
+
+// The trail from its point `from` on, in runs of one pen state, each a single polyline; the
+// piece ending at a point has that point's pen.
+void DrawingView::paintTrail(QPainter& painter, const QTransform& toWidget,
+                             std::size_t from) const {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    std::size_t begin = from;
+    while (begin + 1 < trail_.size()) {
+        const bool penDown = trail_[begin + 1].penDown;
+        std::size_t end = begin + 1;
+        while (end + 1 < trail_.size() && trail_[end + 1].penDown == penDown) ++end;
+        QPolygonF run;
+        run.reserve(static_cast<qsizetype>(end - begin + 1));
+        for (std::size_t i = begin; i <= end; ++i) {
+            run.append(toWidget.map(QPointF(trail_[i].x, trail_[i].y)));
+        }
+        painter.setPen(
+            penDown ? QPen(kTrailDown, kTrailWidth, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin)
+                    : previewPen(kTrailUp, Qt::DashLine));
+        painter.drawPolyline(run);
+        begin = end;
+    }
+}
+
+// The switches' state, the head and the caption, those that reach into `exposed`.
+void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget,
+                                 const QRect& exposed) const {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const double w = area_.width;
+    const double h = area_.height;
+    struct Edge {
+        PlotterSwitch which;
+        QLineF line;  // steps
+        const char* name;
+        QPointF labelOffset;  // pixels
+    };
+    const Edge edges[] = {
+        {kSwitchMinusX, QLineF(0, 0, 0, h), "-X", {-22, 0}},
+        {kSwitchPlusX, QLineF(w, 0, w, h), "+X", {6, 0}},
+        {kSwitchMinusY, QLineF(0, 0, w, 0), "-Y", {0, 16}},
+        {kSwitchPlusY, QLineF(0, h, w, h), "+Y", {0, -6}},
+    };
+    for (const Edge& edge : edges) {
+        const bool closed = showSwitches_ && (head_.closedSwitches & edge.which) != 0;
+        const QColor color = closed ? kSwitchClosed : kSwitchOpen;
+        painter.setPen(linePen(color, closed ? 4 : 2));
+        const QLineF line = toWidget.map(edge.line);
+        painter.drawLine(line);
+        // Laying out text costs more than the rest of a refresh: labels out of reach are left.
+        const QPointF label = line.center() + edge.labelOffset;
+        if (!exposed.intersects(QRectF(label - QPointF(0, 20), QSizeF(40, 30)).toAlignedRect())) {
+            continue;
+        }
+        painter.setPen(color);
+        painter.drawText(label, QString::fromLatin1(edge.name));
+    }
+
+    if (exposed.intersects(headRect(head_))) {
+        const QPointF head = toWidget.map(QPointF(head_.x, head_.y));
+        painter.setPen(linePen(kTrailDown, kTrailWidth));
+        painter.setBrush(head_.penDown ? QBrush(kTrailDown) : QBrush(Qt::NoBrush));
+        painter.drawEllipse(head, kHeadRadius, kHeadRadius);
+        painter.setBrush(Qt::NoBrush);
+    }
+
+    if (!caption_.isEmpty() && exposed.intersects(captionRect())) {
+        painter.setPen(Qt::black);
+        painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+    }
+}
+
+}  // namespace steptrace::ui

@@ -1,0 +1,143 @@
+// "Steptrace — Drawing": the plot as the plotter will draw it and as it is drawing it.
+//
+// The window reads the machine and the plotter model; it never changes the machine and never
+// drives the timing. After every load it computes the preview (the twin run) in slices while
+// no run is active; during a run it samples the plotter at its own refresh rate and draws the
+// trail over the preview. See docs/drawing.md.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "motion/machine.h"
+#include "plotter/commandedport.h"
+#include "plotter/plottermodel.h"
+#include "ui/drawing/drawingfigures.h"
+#include "ui/drawing/drawingimport.h"
+#include "ui/drawing/drawingview.h"
+#include "ui/drawing/plottersettings.h"
+#include "ui/drawing/previewcomputer.h"
+
+class QLabel;
+class QPushButton;
+
+namespace steptrace::ui {
+
+// What the window asks of the program that runs the plot.
+struct DrawingHooks {
+    std::function<bool()> runActive;        // a run is going on: the axes are armed
+    std::function<std::int64_t()> clockMs;  // the run's clock; none: the steady clock
+};
+
+// What "Import drawing…" asks of the operator: the drawing file and the conversion's options.
+struct ImportRequest {
+    QString path;
+    convert::ConvertOptions options;
+};
+
+class DrawingWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `machine` and `plotter` must outlive the window. The plotter is the model behind the
+    // port: the simulated plotter itself, or the model the written bytes are copied to.
+    DrawingWindow(const Machine& machine, PlotterModel& plotter, DrawingHooks hooks,
+                  QWidget* parent = nullptr);
+
+    // Refreshes per second at most while the window shows the plotter.
+    static constexpr int kRefreshIntervalMs = 33;
+
+    DrawingView* View = nullptr;
+    DrawingFigures* Figures = nullptr;
+    PlotterSettings* Settings = nullptr;
+    QPushButton* FitButton = nullptr;
+    QPushButton* ExportPngButton = nullptr;
+    QPushButton* ExportSvgButton = nullptr;
+    QPushButton* ImportButton = nullptr;
+    QPushButton* SavePlotButton = nullptr;
+    QLabel* ImportInfo = nullptr;
+
+    // The dialogs of the import, replaceable so that tests answer them without a modal loop.
+    // `speedFactor` is the speed to offer first; the save chooser gets the suggested name; an
+    // empty answer or none cancels.
+    using ImportChooser = std::function<std::optional<ImportRequest>(double speedFactor)>;
+    using SaveChooser = std::function<QString(const QString& suggested)>;
+    using MessageBox = std::function<void(const QString& message)>;
+    void setImportChooser(ImportChooser chooser) { importChooser_ = std::move(chooser); }
+    void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
+    void setMessageBox(MessageBox box) { messageBox_ = std::move(box); }
+
+    const PreviewComputer& preview() const { return preview_; }
+    PlotterKind plotterKind() const { return kind_; }
+    bool drawingRun() const { return live_; }
+    // The imported drawing on show, until a load or a run shows the loaded plot again.
+    const std::optional<ImportedDrawing>& imported() const { return imported_; }
+
+    // Converts the drawing and shows its preview in place of the loaded plot's; a drawing that
+    // cannot be converted is reported in the message box. Refused while a run is active.
+    void importDrawing(const QString& path, const convert::ConvertOptions& options);
+    // Writes the imported plot to `path`; a failure is reported in the message box.
+    void savePlotFile(const QString& path);
+
+    // Writes what the view shows; throws std::runtime_error with the message on failure.
+    void exportPng(const QString& path);
+    void exportSvg(const QString& path);
+
+public slots:
+    // A load succeeded: the trail and progress start over and the preview is computed anew.
+    void plotLoaded();
+    // The loaded records changed in place: the preview is computed anew, the trail stays.
+    void plotEdited();
+    // "Start plotter": the trail starts over at the head.
+    void runStarted();
+    // "stop": the trail and progress stay as they are.
+    void runStopped();
+    // The port device of a base was opened (called inside a tick): the simulated plotter opens
+    // the window, once; a real port labels the path as commanded.
+    void portOpened(PlotterKind kind);
+    // One look at the plotter: the head, the trail, the progress. The refresh timer calls it.
+    void refresh();
+    // "Apply": the plotter takes the settings' travel area and start, the preview follows.
+    void applySettings();
+    // "Home": the simulated head goes back to the start.
+    void home();
+    // "Import drawing…" and "Save plot file…": the dialogs, then the work.
+    void chooseImport();
+    void chooseSave();
+
+private:
+    void createLayout();
+    void setDefaultDialogs();
+    void startOver();
+    void startPreview();
+    void showPreview();
+    void showLoaded();
+    void showImport();
+    void dropImport();
+    void showProgress();
+    void updateCaption();
+    void chooseExport(const QString& filter, void (DrawingWindow::*write)(const QString&));
+    std::int64_t nowMs() const;
+
+    const Machine& machine_;
+    PlotterModel& plotter_;
+    DrawingHooks hooks_;
+    PreviewComputer preview_;
+    QTimer refreshTimer_;
+    PlotterKind kind_ = PlotterKind::Simulated;
+    bool openedByItself_ = false;
+    bool live_ = false;              // a run is being drawn
+    bool runShown_ = false;          // the trail and progress belong to a run since the last load
+    std::int64_t runStartMs_ = 0;    // on the run's clock
+    std::int64_t runElapsedMs_ = 0;  // frozen when the run ends
+    std::optional<ImportedDrawing> imported_;
+    std::int64_t importMs_ = 0;  // how long the conversion and its preview took
+    ImportChooser importChooser_;
+    SaveChooser saveChooser_;
+    MessageBox messageBox_;
+};
+
+}  // namespace steptrace::ui

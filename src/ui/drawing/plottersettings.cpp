@@ -1,0 +1,71 @@
+// The simulated plotter's settings: four boxes and two buttons.
+#include "ui/drawing/plottersettings.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace steptrace::ui {
+
+namespace {
+
+// A travel area up to a million steps each way covers any plotter the port can drive.
+constexpr int kMaxTravel = 1'000'000;
+
+QSpinBox* makeBox(const char* name, int minimum, int maximum) {
+    auto* box = new QSpinBox;
+    box->setObjectName(QString::fromLatin1(name));
+    box->setRange(minimum, maximum);
+    box->setSuffix(QStringLiteral(" steps"));
+    return box;
+}
+
+}  // namespace
+
+PlotterSettings::PlotterSettings(QWidget* parent)
+    : QGroupBox(QStringLiteral("Simulated plotter"), parent) {
+    auto* form = new QFormLayout(this);
+    TravelWidth = makeBox("TravelWidth", 1, kMaxTravel);
+    TravelHeight = makeBox("TravelHeight", 1, kMaxTravel);
+    // The start may lie on a switch or up to its hard stop, never beyond.
+    StartX = makeBox("StartX", -kHardStopOvertravel, kMaxTravel + kHardStopOvertravel);
+    StartY = makeBox("StartY", -kHardStopOvertravel, kMaxTravel + kHardStopOvertravel);
+    form->addRow(QStringLiteral("Travel W"), TravelWidth);
+    form->addRow(QStringLiteral("Travel H"), TravelHeight);
+    form->addRow(QStringLiteral("Start X0"), StartX);
+    form->addRow(QStringLiteral("Start Y0"), StartY);
+
+    Apply = new QPushButton(QStringLiteral("Apply"));
+    Apply->setObjectName(QStringLiteral("Apply"));
+    Home = new QPushButton(QStringLiteral("Home"));
+    Home->setObjectName(QStringLiteral("Home"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Apply);
+    buttons->addWidget(Home);
+    form->addRow(buttons);
+
+    connect(TravelWidth, &QSpinBox::valueChanged, this, &PlotterSettings::followTravel);
+    connect(TravelHeight, &QSpinBox::valueChanged, this, &PlotterSettings::followTravel);
+    connect(Apply, &QPushButton::clicked, this, &PlotterSettings::applyRequested);
+    connect(Home, &QPushButton::clicked, this, &PlotterSettings::homeRequested);
+}
+
+void PlotterSettings::showGeometry(const PlotterGeometry& geometry) {
+    TravelWidth->setValue(geometry.width);
+    TravelHeight->setValue(geometry.height);
+    StartX->setValue(geometry.startX);
+    StartY->setValue(geometry.startY);
+}
+
+PlotterGeometry PlotterSettings::geometry() const {
+    return {TravelWidth->value(), TravelHeight->value(), StartX->value(), StartY->value()};
+}
+
+// Keeps the start between the hard stops of the travel area.
+void PlotterSettings::followTravel() {
+    StartX->setMaximum(TravelWidth->value() + kHardStopOvertravel);
+    StartY->setMaximum(TravelHeight->value() + kHardStopOvertravel);
+}
+
+}  // namespace steptrace::ui

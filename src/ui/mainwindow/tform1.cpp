@@ -1,0 +1,416 @@
+// The main window: controls, menus and command handlers.
+#include "ui/mainwindow/tform1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "plot/directionoverride.h"
+#include "plot/machinesettings.h"
+#include "ui/mainwindow/textconv.h"
+
+namespace steptrace::ui {
+
+namespace {
+
+const QColor kFuchsia(0xFF, 0x00, 0xFF);
+const QColor kAqua(0x00, 0xFF, 0xFF);
+
+// The client area below the menu: every control of the window fits in it.
+constexpr QSize kClientSize(477, 317);
+
+// The window was laid out for "MS Sans Serif" at 11 pixels, which Linux systems rarely have.
+// Fonts with Arial's character widths come closest among the scalable ones (5 to 10 % wider),
+// and every caption still fits: Liberation Sans (fonts-liberation2, installed with the
+// program) is the one preferred. Debian's stock fallback, DejaVu Sans, is a fifth wider, which
+// cuts the group box titles.
+QFont windowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Arimo"), QStringLiteral("Helvetica")});
+    font.setPixelSize(11);
+    return font;
+}
+
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+// A label sizing itself between `minimum` and `maximum` (no limits when they are empty).
+AutoSizeLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint topLeft,
+                         QSize minimum = {}, QSize maximum = {}) {
+    auto* label = new AutoSizeLabel(QString(), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(topLeft);
+    if (minimum.isValid()) label->setMinimumSize(minimum);
+    if (maximum.isValid()) label->setMaximumSize(maximum);
+    label->setText(text);
+    return label;
+}
+
+// The period displays stand out: bold, 16 pixels.
+void setBigBoldFont(QLabel* label) {
+    QFont font = label->font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    label->setFont(font);
+}
+
+void setBackground(QLabel* label, const QColor& background) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, background);
+    label->setPalette(palette);
+    label->setAutoFillBackground(true);
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& geometry) {
+    auto* button = place(new QPushButton(caption, parent), name, geometry);
+    // As in the designer's windows, Enter presses the button that has the focus.
+    button->setAutoDefault(true);
+    return button;
+}
+
+QRadioButton* makeRadio(QGroupBox* group, const char* name, const QString& caption,
+                        const QRect& geometry) {
+    auto* radio = place(new QRadioButton(caption, group), name, geometry);
+    // Only the selected radio button of a group is a tab stop.
+    const auto followSelection = [radio](bool selected) {
+        const int policy = radio->focusPolicy();
+        radio->setFocusPolicy(
+            Qt::FocusPolicy(selected ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+    };
+    followSelection(false);
+    QObject::connect(radio, &QRadioButton::toggled, radio, followSelection);
+    return radio;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& geometry) {
+    return place(new QLineEdit(parent), name, geometry);
+}
+
+}  // namespace
+
+TForm1::TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports, QWidget* parent)
+    : QMainWindow(parent),
+      machine_(machine),
+      choosePlotFile_([this] { return plotFileDialog_.choose(this); }),
+      showErrorBox_([this](const ErrorBoxContent& content) { showErrorBox(this, content); }),
+      timers_(std::move(timers)),
+      port_(machine.run, ports),
+      motion_(machine, {*timers_.ThreadedTimer3, *timers_.ThreadedTimer5, *timers_.ThreadedTimer6},
+              port_) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Steptrace"));
+    setFont(windowFont());
+    createControls();
+    createMenus();
+    createStatusBar();
+    createTabOrder();
+    connectHandlers();
+    connectMotion();
+    // With a typical frame (4-pixel borders, 23-pixel title) the window is about 485 x 363,
+    // and taller by the status bar, which takes no room from the controls.
+    resize(kClientSize.width(), menuBar()->sizeHint().height() + kClientSize.height() +
+                                    statusBar()->sizeHint().height());
+    move(194, 104);
+}
+
+void TForm1::setPlotFileChooser(PlotFileChooser chooser) {
+    choosePlotFile_ = std::move(chooser);
+}
+
+void TForm1::setErrorBox(ErrorBox box) {
+    showErrorBox_ = std::move(box);
+}
+
+void TForm1::createControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setMinimumSize(kClientSize);
+    setCentralWidget(client);
+
+    Label1 =
+        makeLabel(client, "Label1", toQString(display_.Label1), {256, 32}, {60, 20}, {100, 30});
+    Label5 = makeLabel(client, "Label5", QStringLiteral("X timer"), {272, 58});
+    Label2 =
+        makeLabel(client, "Label2", toQString(display_.Label2), {256, 104}, {60, 20}, {100, 30});
+    Label6 = makeLabel(client, "Label6", QStringLiteral("Y timer"), {272, 131});
+    Label7 = makeLabel(client, "Label7", QString(), {272, 248}, {60, 16}, {150, 20});
+    Label8 = makeLabel(client, "Label8", QStringLiteral("input data (status port)"), {256, 272});
+    Label9 = makeLabel(client, "Label9", toQString(display_.Label9), {416, 280});
+    setBigBoldFont(Label1);
+    setBigBoldFont(Label2);
+    setBackground(Label1, kFuchsia);
+    setBackground(Label2, kFuchsia);
+    setBackground(Label7, kAqua);
+    Label7->setAlignment(Qt::AlignCenter);
+
+    GroupBox1 = place(new QGroupBox(QStringLiteral("X direction setting"), client), "GroupBox1",
+                      {16, 192, 97, 89});
+    RadioButton1 = makeRadio(GroupBox1, "RadioButton1", QStringLiteral("X cw"), {8, 24, 57, 17});
+    RadioButton2 = makeRadio(GroupBox1, "RadioButton2", QStringLiteral("X ccw"), {8, 56, 65, 17});
+    GroupBox2 = place(new QGroupBox(QStringLiteral("Y direction setting"), client), "GroupBox2",
+                      {128, 192, 97, 89});
+    RadioButton3 = makeRadio(GroupBox2, "RadioButton3", QStringLiteral("Y cw"), {16, 24, 57, 17});
+    RadioButton4 = makeRadio(GroupBox2, "RadioButton4", QStringLiteral("Y ccw"), {16, 56, 57, 17});
+
+    Button1 = makeButton(client, "Button1", QStringLiteral("Start plotter"), {72, 56, 75, 25});
+    Button3 = makeButton(client, "Button3", QStringLiteral("stop"), {64, 112, 75, 25});
+    Button2 = makeButton(client, "Button2", QStringLiteral("Run (from file)"), {248, 168, 81, 25});
+
+    Edit3 = makeEdit(client, "Edit3", {240, 8, 121, 21});
+    Edit4 = makeEdit(client, "Edit4", {248, 80, 121, 21});
+    // The two logs can hold millions of characters: boxes that lay out only what is in view.
+    Edit5 = place(new LogLineEdit(client), "Edit5", {240, 200, 137, 21});
+    Edit6 = place(new LogLineEdit(client), "Edit6", {240, 296, 121, 21});
+}
+
+void TForm1::createMenus() {
+    File1 = menuBar()->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Loadfile1 =
+        addCommand(File1, QStringLiteral("&Load file"), "Loadfile1", &TForm1::Loadfile1Click);
+    Exit1 = addCommand(File1, QStringLiteral("&Exit"), "Exit1", &TForm1::Exit1Click);
+
+    Portsetting1 = menuBar()->addMenu(QStringLiteral("&Port setting"));
+    Portsetting1->setObjectName(QStringLiteral("Portsetting1"));
+    N3781 = addCommand(Portsetting1, QStringLiteral("&378"), "N3781", &TForm1::N3781Click);
+    N3BC1 = addCommand(Portsetting1, QStringLiteral("3&BC"), "N3BC1", &TForm1::N3BC1Click);
+    N2781 = addCommand(Portsetting1, QStringLiteral("&278"), "N2781", &TForm1::N2781Click);
+    N2681 = addCommand(Portsetting1, QStringLiteral("2&68"), "N2681", &TForm1::N2681Click);
+
+    SpeedSetting1 = menuBar()->addMenu(QStringLiteral("&Speed Setting"));
+    SpeedSetting1->setObjectName(QStringLiteral("SpeedSetting1"));
+    high1 = addCommand(SpeedSetting1, QStringLiteral("&high"), "high1", &TForm1::high1Click);
+    medium1 =
+        addCommand(SpeedSetting1, QStringLiteral("&medium"), "medium1", &TForm1::medium1Click);
+    Low1 = addCommand(SpeedSetting1, QStringLiteral("&slow"), "Low1", &TForm1::Low1Click);
+}
+
+QAction* TForm1::addCommand(QMenu* menu, const QString& caption, const char* name,
+                            Handler handler) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, [this, handler] { runHandler(handler); });
+    return action;
+}
+
+// The port device notice: not modal; it names the device of the current base, and says why
+// when the hardware could not be used there. The bar keeps two lines for it
+// from the start, so the longest notice (why the hardware could not be used) reads whole in
+// the window's width and the window does not change size when a notice comes.
+void TForm1::createStatusBar() {
+    PortNotice = new QLabel(statusBar());
+    PortNotice->setObjectName(QStringLiteral("PortNotice"));
+    PortNotice->setWordWrap(true);
+    PortNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    PortNotice->setFixedHeight(2 * PortNotice->fontMetrics().lineSpacing());
+    statusBar()->addWidget(PortNotice, 1);
+    // A small flat button outside the tab order: the designer's controls keep theirs, and the
+    // notice keeps nearly the whole width.
+    DrawingButton = new QToolButton(statusBar());
+    DrawingButton->setText(QStringLiteral("Drawing"));
+    DrawingButton->setToolTip(QStringLiteral("Drawing"));
+    DrawingButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    DrawingButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    DrawingButton->setObjectName(QStringLiteral("DrawingButton"));
+    DrawingButton->setAutoRaise(true);
+    DrawingButton->setFocusPolicy(Qt::NoFocus);
+    statusBar()->addPermanentWidget(DrawingButton);
+    // The button takes the size grip's place; the frame still resizes the window.
+    statusBar()->setSizeGripEnabled(false);
+    connect(DrawingButton, &QToolButton::clicked, this, &TForm1::drawingWindowRequested);
+}
+
+// Group boxes and unselected radio buttons are no tab stops, so the window opens with the
+// focus on "Start plotter".
+void TForm1::createTabOrder() {
+    QWidget::setTabOrder(RadioButton1, RadioButton2);
+    QWidget::setTabOrder(RadioButton2, RadioButton3);
+    QWidget::setTabOrder(RadioButton3, RadioButton4);
+    QWidget::setTabOrder(RadioButton4, Button1);
+    QWidget::setTabOrder(Button1, Edit3);
+    QWidget::setTabOrder(Edit3, Edit4);
+    QWidget::setTabOrder(Edit4, Edit5);
+    QWidget::setTabOrder(Edit5, Button2);
+    QWidget::setTabOrder(Button2, Edit6);
+    QWidget::setTabOrder(Edit6, Button3);
+    Button1->setFocus();
+}
+
+void TForm1::connectHandlers() {
+    const auto onSelected = [this](QRadioButton* radio, Handler handler) {
+        connect(radio, &QRadioButton::toggled, this, [this, handler](bool selected) {
+            if (!selected) return;
+            runHandler(handler);
+            emit plotEdited();
+        });
+    };
+    onSelected(RadioButton1, &TForm1::RadioButton1Click);
+    onSelected(RadioButton2, &TForm1::RadioButton2Click);
+    onSelected(RadioButton3, &TForm1::RadioButton3Click);
+    onSelected(RadioButton4, &TForm1::RadioButton4Click);
+    connect(Button1, &QPushButton::clicked, this, [this] { runHandler(&TForm1::Button1Click); });
+    connect(Button3, &QPushButton::clicked, this, [this] { runHandler(&TForm1::Button3Click); });
+}
+
+// The motion control calls back from inside tick handlers, on the GUI thread.
+void TForm1::connectMotion() {
+    motion_.setOnStatus(
+        [this](std::int32_t statusByte) { Label7->setText(QString::number(statusByte)); });
+    // A device opens at the first access to its base, which is the current one.
+    port_.setOnNotice([this](const std::string&) { showPortNotice(); });
+    // The box is modal: shown from the event loop after the failing tick has returned, so no
+    // modal loop runs inside a tick. Every timer is stopped by then, so one failure makes one
+    // box.
+    motion_.setOnFailure([this](const std::string& message) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { showErrorBox_(errorBoxFor(message.c_str())); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TForm1::runHandler(Handler handler) {
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        showErrorBox_(errorBoxFor(error.what()));
+    }
+}
+
+// Not every window manager activates a new window, and a bare X server has none to do it: the
+// window asks for the focus itself, once, so the activation reset runs without a click.
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!activationAsked_) {
+        activationAsked_ = true;
+        activateWindow();
+    }
+}
+
+// The window becomes active only once in a run: when it is first shown, or, started
+// minimized, when it is first restored.
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+        activated_ = true;
+        runHandler(&TForm1::FormCreate);
+    }
+}
+
+void TForm1::FormCreate() {
+    machine_.settings.activationReset();
+}
+
+void TForm1::RadioButton1Click() {
+    overrideXdir(machine_.plot.table, true);
+}
+void TForm1::RadioButton2Click() {
+    overrideXdir(machine_.plot.table, false);
+}
+void TForm1::RadioButton3Click() {
+    overrideYdir(machine_.plot.table, true);
+}
+void TForm1::RadioButton4Click() {
+    overrideYdir(machine_.plot.table, false);
+}
+
+void TForm1::N3781Click() {
+    machine_.settings.port_base = 0x378;
+    showPortNotice();
+}
+void TForm1::N3BC1Click() {
+    machine_.settings.port_base = 0x3BC;
+    showPortNotice();
+}
+void TForm1::N2781Click() {
+    machine_.settings.port_base = 0x278;
+    showPortNotice();
+}
+void TForm1::N2681Click() {
+    machine_.settings.port_base = 0x268;
+    showPortNotice();
+}
+
+void TForm1::high1Click() {
+    machine_.settings.speed_factor = kHighSpeedFactor;
+}
+void TForm1::medium1Click() {
+    machine_.settings.speed_factor = kMediumSpeedFactor;
+}
+void TForm1::Low1Click() {
+    machine_.settings.speed_factor = kSlowSpeedFactor;
+}
+
+void TForm1::Exit1Click() {
+    QCoreApplication::quit();
+}
+
+void TForm1::Loadfile1Click() {
+    const std::optional<QString> chosen = choosePlotFile_();
+    if (!chosen) {
+        showPositionTexts(machine_.plot, display_);
+        showPositionDisplay();
+        return;
+    }
+    // A load that succeeds ends a run first, so the axes never go on over another plot's
+    // records; a failed one leaves the run alone.
+    loadPlotFile(QFile::encodeName(*chosen).toStdString(), machine_.plot,
+                 machine_.settings.speed_factor, display_, [this] { motion_.haltAxes(); });
+    showLoadDisplay();
+    emit plotLoaded();
+}
+
+void TForm1::Button1Click() {
+    motion_.plot_diagram();
+    emit runStarted();
+}
+
+void TForm1::Button3Click() {
+    motion_.stop();
+    emit runStopped();
+}
+
+bool TForm1::plotRunning() const {
+    return motion_.phase() == RunPhase::Running && motion_.axisTimersArmed();
+}
+
+// The notice of the current base's device; none until that device has been opened, at the
+// base's first port access.
+void TForm1::showPortNotice() {
+    PortNotice->setText(toQString(port_.noticeFor(machine_.settings.port_base)));
+}
+
+void TForm1::showLoadDisplay() {
+    Label1->setText(toQString(display_.Label1));
+    Label2->setText(toQString(display_.Label2));
+    Edit5->setText(toQString(display_.Edit5));
+    showPositionDisplay();
+}
+
+void TForm1::showPositionDisplay() {
+    Edit6->setText(toQString(display_.Edit6));
+    Label9->setText(toQString(display_.Label9));
+}
+
+}  // namespace steptrace::ui

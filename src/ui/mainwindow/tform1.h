@@ -1,0 +1,166 @@
+// The main window: the controls and menus of the plotter, and the handlers of their commands.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "motion/machine.h"
+#include "motion/motioncontrol.h"
+#include "motion/portaccess.h"
+#include "plot/plotloader.h"
+#include "port/portdevice.h"
+#include "timing/ticktimer.h"
+#include "ui/mainwindow/autosizelabel.h"
+#include "ui/mainwindow/errorbox.h"
+#include "ui/mainwindow/loglineedit.h"
+#include "ui/mainwindow/plotfiledialog.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace steptrace::ui {
+
+// The window's three tick timers, made by the caller in this order (threaded in the program,
+// on a virtual clock in tests).
+struct FormTimers {
+    std::unique_ptr<TickTimer> ThreadedTimer3;  // status poll
+    std::unique_ptr<TickTimer> ThreadedTimer5;  // X axis
+    std::unique_ptr<TickTimer> ThreadedTimer6;  // Y axis
+};
+
+// The window works on the machine it is given and never owns machine state. It owns its
+// three timers and the motion control over them, and reaches the port through the devices
+// `ports` opens. Every handler run from the window goes through one error boundary that shows
+// the error box, so no exception crosses Qt's event loop.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // The open-file dialog of "Load file": the chosen name, or nothing when cancelled.
+    using PlotFileChooser = std::function<std::optional<QString>()>;
+    // Shows the error box (modal) for an exception that ended a handler.
+    using ErrorBox = std::function<void(const ErrorBoxContent&)>;
+
+    // `ports` must outlive the window.
+    TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports,
+           QWidget* parent = nullptr);
+
+    // Replace the dialog and the box, e.g. by tests that answer them without a modal loop.
+    void setPlotFileChooser(PlotFileChooser chooser);
+    void setErrorBox(ErrorBox box);
+
+    // The controls, under their designer names.
+    AutoSizeLabel* Label1 = nullptr;  // X period of the last loaded record
+    AutoSizeLabel* Label5 = nullptr;
+    AutoSizeLabel* Label2 = nullptr;  // Y interval text of the last loaded record
+    AutoSizeLabel* Label6 = nullptr;
+    AutoSizeLabel* Label7 = nullptr;  // live status byte
+    AutoSizeLabel* Label8 = nullptr;
+    AutoSizeLabel* Label9 = nullptr;  // number of loaded positions
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QPushButton* Button1 = nullptr;  // "Start plotter"
+    QPushButton* Button3 = nullptr;  // "stop"
+    QPushButton* Button2 = nullptr;  // "Run (from file)": no action
+    QLineEdit* Edit3 = nullptr;      // no role
+    QLineEdit* Edit4 = nullptr;      // no role
+    LogLineEdit* Edit5 = nullptr;    // Ysteps_log of the last load
+    LogLineEdit* Edit6 = nullptr;    // direction_log ";" end_position; grows with every load
+    // In the status bar: the device of the current base, or why the hardware is not used there.
+    QLabel* PortNotice = nullptr;
+
+    // In the status bar: opens the drawing window.
+    QToolButton* DrawingButton = nullptr;
+
+    QMenu* File1 = nullptr;
+    QAction* Loadfile1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* Portsetting1 = nullptr;
+    QAction* N3781 = nullptr;
+    QAction* N3BC1 = nullptr;
+    QAction* N2781 = nullptr;
+    QAction* N2681 = nullptr;
+    QMenu* SpeedSetting1 = nullptr;
+    QAction* high1 = nullptr;
+    QAction* medium1 = nullptr;
+    QAction* Low1 = nullptr;
+
+    // Whether a run is going on: its record is armed on the axis timers.
+    bool plotRunning() const;
+
+signals:
+    // Hooks for the windows that follow the machine; each comes after its command's work.
+    void plotLoaded();
+    // A direction override changed the record at the cursor.
+    void plotEdited();
+    void runStarted();
+    void runStopped();
+    void drawingWindowRequested();
+
+public slots:
+    // The activation reset: run once, at the window's first activation.
+    void FormCreate();
+    // Direction overrides of the record at the cursor; each runs only when its button
+    // goes from unselected to selected.
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void N3781Click();
+    void N3BC1Click();
+    void N2781Click();
+    void N2681Click();
+    void high1Click();
+    void medium1Click();
+    void Low1Click();
+    void Exit1Click();
+    void Loadfile1Click();
+    void Button1Click();
+    void Button3Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    using Handler = void (TForm1::*)();
+
+    void createControls();
+    void createMenus();
+    void createStatusBar();
+    void createTabOrder();
+    void connectHandlers();
+    void connectMotion();
+
+    QAction* addCommand(QMenu* menu, const QString& caption, const char* name, Handler handler);
+    void runHandler(Handler handler);
+    void showPortNotice();
+    void showLoadDisplay();
+    void showPositionDisplay();
+
+    Machine& machine_;
+    LoadDisplay display_;  // the texts the loader writes, shown in the controls
+    PlotFileDialog plotFileDialog_;
+    PlotFileChooser choosePlotFile_;
+    ErrorBox showErrorBox_;
+    bool activationAsked_ = false;  // the window has asked for the focus at its first show
+    bool activated_ = false;        // the activation reset has run
+    // Made before and destroyed after the motion control that drives them.
+    FormTimers timers_;
+    PortAccess port_;
+    MotionControl motion_;
+};
+
+}  // namespace steptrace::ui

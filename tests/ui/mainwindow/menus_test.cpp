@@ -1,0 +1,97 @@
+// The main menu's structure and the commands that change the machine settings.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "ui/mainwindow/formfixture.h"
+
+namespace steptrace::ui::test {
+namespace {
+
+using MenuTest = FormFixture;
+
+struct MenuCase {
+    const char* title;
+    std::vector<std::pair<const char*, const char*>> items;  // object name, caption
+};
+
+TEST_F(MenuTest, MenusAndItemsCarryTheirAccessLetters) {
+    const std::vector<MenuCase> expected = {
+        {"&File", {{"Loadfile1", "&Load file"}, {"Exit1", "&Exit"}}},
+        {"&Port setting",
+         {{"N3781", "&378"}, {"N3BC1", "3&BC"}, {"N2781", "&278"}, {"N2681", "2&68"}}},
+        {"&Speed Setting", {{"high1", "&high"}, {"medium1", "&medium"}, {"Low1", "&slow"}}},
+    };
+    const QList<QAction*> menus = form.menuBar()->actions();
+    ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t m = 0; m < expected.size(); ++m) {
+        SCOPED_TRACE(expected[m].title);
+        EXPECT_EQ(menus[m]->text(), QString::fromLatin1(expected[m].title));
+        const QList<QAction*> items = menus[m]->menu()->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(expected[m].items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(expected[m].items[i].first));
+            EXPECT_EQ(items[i]->text(), QString::fromLatin1(expected[m].items[i].second));
+            EXPECT_TRUE(items[i]->shortcut().isEmpty());
+            EXPECT_FALSE(items[i]->isCheckable());
+        }
+    }
+}
+
+struct PortCase {
+    const char* item;
+    std::uint16_t port_base;
+};
+
+class PortCommandTest : public FormFixture, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(PortCommandTest, SetsThePortBaseOnly) {
+    machine.settings.activationReset();
+    machine.settings.port_base = 0x100;
+    form.findChild<QAction*>(QString::fromLatin1(GetParam().item))->trigger();
+    EXPECT_EQ(machine.settings.port_base, GetParam().port_base);
+    EXPECT_EQ(machine.settings.speed_factor, 1.0);
+    EXPECT_EQ(machine.settings.tick_multiplier, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, PortCommandTest,
+                         ::testing::Values(PortCase{"N3781", 0x378}, PortCase{"N3BC1", 0x3BC},
+                                           PortCase{"N2781", 0x278}, PortCase{"N2681", 0x268}),
+                         [](const auto& info) { return std::string(info.param.item); });
+
+struct SpeedCase {
+    const char* item;
+    double speed_factor;
+};
+
+class SpeedCommandTest : public FormFixture, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SpeedCommandTest, SetsTheSpeedFactorOnly) {
+    machine.settings.activationReset();
+    form.findChild<QAction*>(QString::fromLatin1(GetParam().item))->trigger();
+    EXPECT_EQ(machine.settings.speed_factor, GetParam().speed_factor);
+    EXPECT_EQ(machine.settings.port_base, 0x378);
+    EXPECT_EQ(machine.settings.tick_multiplier, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, SpeedCommandTest,
+                         ::testing::Values(SpeedCase{"high1", 0.6}, SpeedCase{"medium1", 1.2},
+                                           SpeedCase{"Low1", 1.8}),
+                         [](const auto& info) { return std::string(info.param.item); });
+
+TEST_F(MenuTest, ExitEndsTheMessageLoop) {
+    QTimer::singleShot(0, form.Exit1, &QAction::trigger);
+    // Should Exit not end the loop, this ends it with another code; tied to the window, so it
+    // cannot end the loop of a later test.
+    QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+}  // namespace
+}  // namespace steptrace::ui::test
