@@ -19,6 +19,7 @@ struct CommandLine {
     ConvertOptions options;
     std::string input;
     std::string output;  // INPUT with ".mind" unless -o names another
+    bool verbose = false;  // name what the reader read and ignored
 };
 
 // Throws UsageError for an unknown option, a missing or bad value, or not exactly one INPUT.
