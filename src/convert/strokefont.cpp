@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kFirstChar = ' ';
 constexpr char kLastChar = '~';
+constexpr double kBaseline = 9.0;  // the file's Y of the baseline (capitals rise to -12)
 
 class JhfParser {
 public:
@@ -49,7 +50,7 @@ public:
             }
             const auto [x, y] = pair();
             if (penUp) glyph.strokes.emplace_back();
-            glyph.strokes.back().push_back({x, -y});  // the file's Y grows downwards
+            glyph.strokes.back().push_back({x, kBaseline - y});  // the file's Y grows downwards
             penUp = false;
         }
         return glyph;
