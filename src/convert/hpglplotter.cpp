@@ -20,6 +20,9 @@ constexpr std::array<double, 2> kDefaultP2{10603.0, 7721.0};
 constexpr double kMinChord_deg = 0.5;
 constexpr double kMaxChord_deg = 180.0;
 constexpr int kMaxChords = 1 << 16;
+// Patterns along one path at most: a pattern length too short for its path is stretched, which
+// keeps the dashes of a hostile file countable.
+constexpr double kMaxPatterns = 1e6;
 
 // The line types 1..6 as pieces of one pattern, in parts of its length; a drawn piece of
 // length 0 is a dot. (Type 0 puts a dot on every vertex and is handled on its own.)
@@ -274,8 +277,13 @@ void HpglPlotter::emitDashed(const PlotterPath& path) {
     }
     const std::vector<Piece>& pattern = kPatterns[lineType_ - 1];
     const std::array<double, 2> span = this->span();
-    const double length = std::hypot(span[0], span[1]) * patternPercent_ / 100.0;
-    if (!(length > 0.0)) {
+    double pathLength = 0.0;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        pathLength += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    }
+    const double length = std::max(std::hypot(span[0], span[1]) * patternPercent_ / 100.0,
+                                   pathLength / kMaxPatterns);
+    if (!(length > 0.0) || !std::isfinite(length)) {
         emitSolid(path);
         return;
     }
