@@ -281,8 +281,8 @@ void HpglPlotter::emitDashed(const PlotterPath& path) {
     for (std::size_t i = 1; i < path.size(); ++i) {
         pathLength += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
     }
-    const double length = std::max(std::hypot(span[0], span[1]) * patternPercent_ / 100.0,
-                                   pathLength / kMaxPatterns);
+    const double length =
+        std::max(std::hypot(span[0], span[1]) * patternPercent_ / 100.0, pathLength / kMaxPatterns);
     if (!(length > 0.0) || !std::isfinite(length)) {
         emitSolid(path);
         return;

@@ -57,7 +57,8 @@ struct ErrorCase {
 };
 
 const ErrorCase kErrorCases[] = {
-    {"UnknownCommand", "IN;\nPU0,0;\nZZhello;", "t.plt: line 3, command 3 (ZZ): unsupported command"},
+    {"UnknownCommand", "IN;\nPU0,0;\nZZhello;",
+     "t.plt: line 3, command 3 (ZZ): unsupported command"},
     {"BadNumber", "IN;PD10,1.2.3;", "t.plt: line 1, command 2 (PD): '1.2.3' is not a number"},
     {"LetterInsteadOfCommand", "IN;PD10,1x0;",
      "t.plt: line 1, command 3 (x0): expected a two-letter command, found 'x0'"},

@@ -18,7 +18,7 @@ public:
 struct CommandLine {
     ConvertOptions options;
     std::string input;
-    std::string output;  // INPUT with ".mind" unless -o names another
+    std::string output;    // INPUT with ".mind" unless -o names another
     bool verbose = false;  // name what the reader read and ignored
 };
 
