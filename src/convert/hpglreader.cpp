@@ -178,6 +178,7 @@ private:
     void defaults(const Command&) {
         plotter_.setDefaults();
         label_ = {};
+        symbol_.reset();
     }
     void penUp(const Command& c) { pen(c, false); }
     void penDown(const Command& c) { pen(c, true); }

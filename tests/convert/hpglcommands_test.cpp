@@ -99,6 +99,7 @@ const CommandCase kCases[] = {
      "PU400,400;SI0.4,0.525;LB-\nPU0,0;PD40,0;",
      {{{10.75, 12.25}, {15.25, 12.25}}, {{0, 0}, {1, 0}}}},
     {"SymbolOnEachPoint", "SI0.4,0.525;SM-;PU400,400;SM;PU0,0;", {{{8.75, 9.625}, {13.25, 9.625}}}},
+    {"DfEndsSymbolMode", "SI0.4,0.525;SM-;PU400,400;DF;PU0,0;", {{{8.75, 9.625}, {13.25, 9.625}}}},
     // UC: a grid of 4 x 8 to the body (160 x 320 here: 40 units a grid unit); a pen-down with
     // no move is a dot; the pen then stands a cell (240) further.
     {"UserCharacter",
