@@ -53,6 +53,7 @@ std::array<std::int32_t, 2> stepExtent(const std::vector<StepPath>& paths) {
 
 ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
                                const std::string& source) {
+    drawing = oriented(std::move(drawing), options.orientation);
     if (options.fit_mm)
         drawing = scaled(std::move(drawing), fitFactor(extentOf(drawing), *options.fit_mm));
     checkReach(extentOf(drawing), options.steps_per_mm);

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/geometry.h"
+#include "convert/orientation.h"
 #include "convert/pathorder.h"
 
 namespace steptrace::convert {
 
 struct ConvertOptions {
     double steps_per_mm = 10.0;
+    Orientation orientation;                      // turned and mirrored before the fit
     std::optional<std::array<double, 2>> fit_mm;  // scale the drawing to fit W x H
     double tolerance_mm = 0.1;                    // how far a flattened curve may stray
     PathOrder order = PathOrder::Keep;
@@ -34,6 +37,7 @@ struct ConvertFigures {
 struct ConvertedPlot {
     std::string plotText;
     ConvertFigures figures;
+    std::vector<std::string> ignored;  // what the reader read and left out, for --verbose
 };
 
 // Converts `drawing` (mm, from the head's start, Y up). `source` names the drawing in

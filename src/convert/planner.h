@@ -25,7 +25,8 @@ struct PlannedPlot {
 };
 
 // Plans the pen-up travel to each path, the path drawn pen down, and the pen-up return to the
-// start (0, 0), for a run at `speedFactor`.
+// start (0, 0), for a run at `speedFactor`. A path of one point is a dot, drawn as one step onto
+// it.
 PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor);
 
 }  // namespace steptrace::convert

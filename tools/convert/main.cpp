@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--tolerance MM]\n"
     "                         [--order keep|nearest] [--speed high|medium|slow|normal]\n"
+    "                         [--rotate 90|180|270] [--mirror x|y] [--verbose]\n"
     "                         [-o OUT] INPUT\n";
 
 constexpr int kExitBadInput = 1;
@@ -63,6 +64,13 @@ int main(int argc, char* argv[]) {
             {"run_ms", f.run_ms},
         };
         std::cout << event.dump() << '\n';
+        if (line.verbose && !converted.ignored.empty()) {
+            std::cerr << "steptrace-convert: read and ignored:";
+            for (std::size_t i = 0; i < converted.ignored.size(); ++i) {
+                std::cerr << (i == 0 ? " " : ", ") << converted.ignored[i];
+            }
+            std::cerr << '\n';
+        }
     } catch (const ConvertError& error) {
         std::cerr << "steptrace-convert: " << error.what() << '\n';
         return kExitBadInput;

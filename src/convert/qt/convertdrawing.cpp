@@ -49,9 +49,13 @@ DrawingFormat drawingFormatOf(const std::string& path) {
 ConvertedPlot convertDrawing(const std::string& path, const ConvertOptions& options) {
     const DrawingFormat format = drawingFormatOf(path);
     checkNotAFolder(path);
-    DrawingMm drawing = format == DrawingFormat::Svg ? readSvg(path, options.tolerance_mm)
-                                                     : readHpgl(readText(path), path);
-    return convertDrawingMm(std::move(drawing), options, path);
+    std::vector<std::string> ignored;
+    DrawingMm drawing = format == DrawingFormat::Svg
+                            ? readSvg(path, options.tolerance_mm)
+                            : readHpgl(readText(path), path, options.tolerance_mm, &ignored);
+    ConvertedPlot converted = convertDrawingMm(std::move(drawing), options, path);
+    converted.ignored = std::move(ignored);
+    return converted;
 }
 
 }  // namespace steptrace::convert
