@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "jsonl.h"
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
 #include "options.h"
-#include "plotloads.h"
 #include "plotter/pathrecorder.h"
 #include "plotter/pathsvg.h"
 #include "plotter/plottermodel.h"
 #include "port/simulatedport.h"
+#include "report/jsonl.h"
+#include "report/plotloads.h"
+#include "report/tracingport.h"
 #include "timing/virtualclock.h"
-#include "tracingport.h"
 #include "virtualrun.h"
 
 namespace {
@@ -45,6 +45,7 @@ bool writeSvgFile(const std::string& file, const steptrace::PathRecorder& record
 int main(int argc, char* argv[]) {
     using namespace steptrace;
     using namespace steptrace::sim;
+    using namespace steptrace::report;
 
     std::ios::sync_with_stdio(false);
     Options options;

@@ -1,9 +1,9 @@
-// Writing the event lines of steptrace-sim.
-#include "jsonl.h"
+// Writing the event lines of the headless tools.
+#include "report/jsonl.h"
 
 #include <nlohmann/json.hpp>
 
-namespace steptrace::sim {
+namespace steptrace::report {
 
 namespace {
 
@@ -116,4 +116,25 @@ void JsonlWriter::summary(const PlotterModel& plotter) {
     out_ << line.dump() << '\n';
 }
 
-}  // namespace steptrace::sim
+void JsonlWriter::port(std::uint16_t base, std::string_view device) {
+    Line line;
+    line["event"] = "port";
+    line["base"] = base;
+    line["device"] = text(device);
+    out_ << line.dump() << '\n';
+}
+
+void JsonlWriter::timing(const Timing& timing) {
+    Line line;
+    line["event"] = "timing";
+    line["wakeups"] = timing.wakeUps;
+    line["late_p50_us"] = timing.lateP50Us;
+    line["late_p99_us"] = timing.lateP99Us;
+    line["late_max_us"] = timing.lateMaxUs;
+    line["late_total_us"] = timing.lateTotalUs;
+    line["real_ms"] = timing.realMs;
+    line["virtual_ms"] = timing.virtualMs;
+    out_ << line.dump() << '\n';
+}
+
+}  // namespace steptrace::report

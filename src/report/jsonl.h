@@ -1,4 +1,4 @@
-// The JSON Lines that steptrace-sim prints: one event per line.
+// The JSON Lines that steptrace-sim and steptrace-plot print: one event per line.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include "plot/recordtable.h"
 #include "plotter/plottermodel.h"
 
-namespace steptrace::sim {
+namespace steptrace::report {
 
 // The program's texts are single bytes; bytes 0x80-0xFF become U+0080-U+00FF so every line
 // is valid UTF-8 whatever the plot file held.
@@ -32,6 +32,20 @@ public:
              std::int32_t position);
     // The plotter's head and counts as the run left them.
     void summary(const PlotterModel& plotter);
+    // The device a real run drives at `base`.
+    void port(std::uint16_t base, std::string_view device);
+    // How a real run kept to the twin's schedule: its wake-ups, their lateness in µs, and the
+    // run's length in real and in virtual ms.
+    struct Timing {
+        std::uint64_t wakeUps = 0;
+        std::int64_t lateP50Us = 0;
+        std::int64_t lateP99Us = 0;
+        std::int64_t lateMaxUs = 0;
+        std::int64_t lateTotalUs = 0;
+        std::int64_t realMs = 0;
+        std::int64_t virtualMs = 0;
+    };
+    void timing(const Timing& timing);
 
 private:
     void load(std::string_view file, const LoadDisplay& display,
@@ -40,4 +54,4 @@ private:
     std::ostream& out_;
 };
 
-}  // namespace steptrace::sim
+}  // namespace steptrace::report
