@@ -134,7 +134,9 @@ void MotionControl::axisTick(const Axis& axis, TickTimer& timer) {
 }
 
 // The record at the cursor is the one whose tick failed: a continued plot starts there.
+// Outside a run no record was going on.
 std::string MotionControl::lostAt(const PortLostError& error) const {
+    if (sequencer_.phase() != RunPhase::Running) return error.what();
     return messages::portFailedAtRecord(error.device(), machine_.plot.table.cursor.number(),
                                         error.error());
 }
