@@ -34,6 +34,10 @@ if(TARGET steptrace)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${STEPTRACE_PACKAGING_DIR}/steptrace.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  # The plot files' type (*.mind), which the desktop entry opens; shared-mime-info's trigger
+  # adds it to the system's database when the package is installed.
+  install(FILES ${STEPTRACE_PACKAGING_DIR}/steptrace-mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME steptrace.xml)
 endif()
 
 # The Debian package: the files above under /usr. dpkg-shlibdeps finds the run-time libraries

@@ -32,10 +32,11 @@ diff -u "$scratch/install-files" "$scratch/deb-files" ||
 for needed in /usr/bin/steptrace /usr/bin/steptrace-sim /usr/bin/steptrace-plot \
     /usr/share/applications/steptrace.desktop \
     /usr/share/icons/hicolor/scalable/apps/steptrace.svg \
+    /usr/share/mime/packages/steptrace.xml \
     /usr/share/man/man1/steptrace-sim.1.gz /usr/share/man/man1/steptrace-plot.1.gz; do
     grep -qxF "$needed" "$scratch/deb-files" || fail "the package lacks $needed"
 done
-if grep -vE '^/usr/(bin/steptrace[a-z-]*|share/applications/steptrace\.desktop|share/icons/hicolor/scalable/apps/steptrace\.svg|share/man/man1/steptrace[a-z-]*\.1\.gz)$' \
+if grep -vE '^/usr/(bin/steptrace[a-z-]*|share/applications/steptrace\.desktop|share/icons/hicolor/scalable/apps/steptrace\.svg|share/mime/packages/steptrace\.xml|share/man/man1/steptrace[a-z-]*\.1\.gz)$' \
     "$scratch/deb-files"; then
     fail "the package carries files no installed program needs (above)"
 fi
@@ -56,10 +57,19 @@ root="$scratch/root"
 # Engineering.
 entry="$root/usr/share/applications/steptrace.desktop"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
-grep -qx 'Exec=steptrace' "$entry" || fail "the desktop entry does not run steptrace"
+grep -qx 'Exec=steptrace %f' "$entry" ||
+    fail "the desktop entry does not run steptrace on the file it is given"
 grep -qx 'Icon=steptrace' "$entry" || fail "the desktop entry does not name the icon"
 grep -qE '^Categories=(.*;)?(Graphics|Engineering);' "$entry" ||
     fail "the desktop entry is in neither Graphics nor Engineering"
+# The plot files' type: the desktop entry declares it, and the package's shared-mime-info
+# entry gives it the *.mind files, as the system's database will once installed.
+mime_type="application/x-steptrace-plot"
+grep -qx "MimeType=$mime_type;" "$entry" || fail "the desktop entry declares no plot file type"
+cp -r "$root/usr/share/mime" "$scratch/mime"
+update-mime-database "$scratch/mime" || fail "shared-mime-info rejects the plot file type"
+grep -qxF "$mime_type:*.mind" "$scratch/mime/globs" ||
+    fail "the plot file type does not take *.mind files"
 man -l "$root/usr/share/man/man1/steptrace-sim.1.gz" 2>/dev/null | grep -q '^NAME' ||
     fail "the man page of steptrace-sim does not render"
 
@@ -80,7 +90,8 @@ grep -qF '{"event":"end","t":52,"reason":"done","writes":7,"position":1}' "$scra
     fail "steptrace-sim from the package did not run $plot to its end"
 
 # steptrace from the package starts, keeps running, and exits with status 0 on SIGTERM.
-QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch" "$root/usr/bin/steptrace" \
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch" XDG_CONFIG_HOME="$scratch/config" \
+    "$root/usr/bin/steptrace" \
     >"$scratch/steptrace.log" 2>&1 &
 pid=$!
 sleep 2

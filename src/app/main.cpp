@@ -1,6 +1,8 @@
 // Program entry: one machine for the whole run, the port devices, the timers, the main window,
 // the drawing window and the message loop.
 #include <QApplication>
+#include <QSettings>
+#include <QStringList>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -15,12 +17,17 @@
 #include "timing/realtimeschedule.h"
 #include "ui/drawing/drawingwindow.h"
 #include "ui/drawing/drawingwiring.h"
+#include "ui/drawing/keptsettings.h"
 #include "ui/mainwindow/tform1.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     // Desktops match the window to the installed desktop entry and its icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("steptrace"));
+    // The kept settings live in ~/.config/steptrace/steptrace.conf.
+    QCoreApplication::setOrganizationName(QStringLiteral("steptrace"));
+    QCoreApplication::setApplicationName(QStringLiteral("steptrace"));
+    QSettings settings;
     // A session's end or `kill` closes the program as "Exit" does.
     steptrace::QuitOnSignal quitOnSignal({SIGTERM, SIGINT});
     // Made before the window and destroyed after it: the window's ticks use all three.
@@ -51,10 +58,16 @@ int main(int argc, char* argv[]) {
     steptrace::ui::connectDrawingWindow(Form1, drawing, ports);
     schedule.exclusive([&schedule] { schedule.resumeTimeline(std::chrono::microseconds(0)); });
     Form1.show();
-    // Beside the main window; it shows itself when the simulated plotter is in use.
-    steptrace::ui::placeBeside(Form1, drawing);
+    // Where it was, or beside the main window; it shows itself when the simulated plotter is
+    // in use.
+    steptrace::ui::restoreKept(steptrace::ui::readKept(settings), Form1, drawing);
+    // `steptrace FILE`, as a file manager starts it: the plot is loaded once the window is up.
+    if (const QStringList arguments = QCoreApplication::arguments(); arguments.size() > 1) {
+        Form1.loadFile(arguments.at(1));
+    }
     const int status = app.exec();
     // No tick runs while the windows and their timers go.
     schedule.shutDown();
+    steptrace::ui::writeKept(settings, steptrace::ui::keptFrom(Form1, drawing, plotter));
     return status;
 }

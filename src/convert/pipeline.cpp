@@ -7,6 +7,7 @@
 #include "convert/converterror.h"
 #include "convert/planner.h"
 #include "convert/plotwriter.h"
+#include "convert/speedmarker.h"
 #include "convert/twincheck.h"
 #include "plot/recordtable.h"
 #include "text/messages.h"
@@ -67,7 +68,8 @@ ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
             static_cast<std::int64_t>(plan.records.size()), Position::kCapacity));
     }
     ConvertedPlot converted;
-    converted.plotText = writePlot(plan.records);
+    // The speed the records are timed for comes first; the loader skips it.
+    converted.plotText = speedMarker(options.speedFactor) + writePlot(plan.records);
     const TwinCheck check = checkOnTwin(converted.plotText, plan, options.speedFactor);
 
     ConvertFigures& figures = converted.figures;

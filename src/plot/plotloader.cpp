@@ -85,10 +85,14 @@ void showPositionTexts(const PlotData& plot, LoadDisplay& display) {
     display.Label9 = endPosition;
 }
 
+PreparedLoad preparePlotFile(const std::string& path, const RecordTable& table,
+                             double speedFactor) {
+    return preparePlot(joinLines(readFileBytes(path)), table, speedFactor);
+}
+
 void loadPlotFile(const std::string& path, PlotData& plot, double speedFactor, LoadDisplay& display,
                   const std::function<void()>& beforeCommit) {
-    const std::string plotText = joinLines(readFileBytes(path));
-    PreparedLoad load = preparePlot(plotText, plot.table, speedFactor);
+    PreparedLoad load = preparePlotFile(path, plot.table, speedFactor);
     if (beforeCommit) {
         beforeCommit();
     }

@@ -53,6 +53,10 @@ void commitPlot(PreparedLoad&& load, PlotData& plot, LoadDisplay& display);
 // Edit6 and Label9 from the direction log and end_position (also after a cancelled dialog).
 void showPositionTexts(const PlotData& plot, LoadDisplay& display);
 
+// Reads the plot file at `path` and prepares it as preparePlot does; changes nothing. Throws the
+// file errors too.
+PreparedLoad preparePlotFile(const std::string& path, const RecordTable& table, double speedFactor);
+
 // "Load file" after the dialog: read, prepare, run `beforeCommit` (if set), commit.
 void loadPlotFile(const std::string& path, PlotData& plot, double speedFactor, LoadDisplay& display,
                   const std::function<void()>& beforeCommit = {});

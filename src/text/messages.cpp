@@ -140,6 +140,26 @@ std::string drawingNotSaved(std::string_view path) {
     return "Could not save the drawing to " + std::string(path);
 }
 
+std::string loadStopsRun() {
+    return "A plot is running. Loading a file stops it. Stop the run and load?";
+}
+
+std::string startBeyondTravel(std::int32_t startX, std::int32_t startY, std::int32_t maxX,
+                              std::int32_t maxY) {
+    return "The start (" + std::to_string(startX) + ", " + std::to_string(startY) +
+           ") lies beyond the travel area's hard stops: X0 can be at most " + std::to_string(maxX) +
+           " and Y0 at most " + std::to_string(maxY) + " steps. Nothing was applied.";
+}
+
+std::string speedDiffers(double marked, double inForce) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "This plot was made for speed %.1f; speed %.1f is in force, at which its "
+                  "diagonal moves come out distorted. Switch to speed %.1f before loading it?",
+                  marked, inForce, marked);
+    return text;
+}
+
 std::string cannotReadDrawing(std::string_view path, std::string_view reason) {
     return "cannot read '" + std::string(path) + "': " + std::string(reason);
 }

@@ -63,6 +63,13 @@ std::string applicationTitle(std::string_view programPath);
 
 // The drawing window could not write its picture: "Could not save the drawing to <path>".
 std::string drawingNotSaved(std::string_view path);
+// Asked before a load ends the running plot.
+std::string loadStopsRun();
+// The drawing window's plotter settings put the start beyond the travel area's hard stops.
+std::string startBeyondTravel(std::int32_t startX, std::int32_t startY, std::int32_t maxX,
+                              std::int32_t maxY);
+// Asked when a plot file was made for another speed than the one in force.
+std::string speedDiffers(double marked, double inForce);
 
 // The drawing converter (steptrace-convert and "Import drawing…").
 // A drawing file that cannot be read: "cannot read '<path>': <reason>".

@@ -68,7 +68,10 @@ TEST_F(CliTest, WritesThePlotBesideTheDrawingAndOneJsonLine) {
 
     const std::string plot = slurp(dir_ / "star.mind");
     const std::regex record("P[UD][+-][0-9]{1,4},[+-][0-9]{1,4};\r\n");
-    // Nothing but records, back to back: their lengths add up to the whole file.
+    // The speed it was made for ("high"), then nothing but records, back to back: their
+    // lengths add up to the rest of the file.
+    const std::string marker = "# rate 0.6\r\n";
+    ASSERT_TRUE(plot.starts_with(marker)) << plot.substr(0, 20);
     std::size_t records = 0;
     std::size_t recordChars = 0;
     for (auto it = std::sregex_iterator(plot.begin(), plot.end(), record);
@@ -77,7 +80,7 @@ TEST_F(CliTest, WritesThePlotBesideTheDrawingAndOneJsonLine) {
         recordChars += static_cast<std::size_t>(it->length());
     }
     EXPECT_GT(records, 10u);
-    EXPECT_EQ(recordChars, plot.size());
+    EXPECT_EQ(recordChars, plot.size() - marker.size());
 
     ASSERT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
     const nlohmann::json event = nlohmann::json::parse(result.out);

@@ -28,8 +28,14 @@ const QColor kStart(0x20, 0x80, 0x20);
 constexpr double kMinPixelsPerStep = 1e-4;
 constexpr double kMaxPixelsPerStep = 64.0;
 constexpr double kFitMargin = 0.05;  // of the view, on each side
-constexpr double kHeadRadius = 5;    // pixels
-constexpr double kTrailWidth = 2;    // pixels
+// At least this much room, pixels, around the fitted travel area, so that the switches' labels
+// show whole: "-X" 22 pixels left of its edge, "+X" 6 pixels right of it, "-Y" 16 pixels under
+// its edge; "+Y" over its edge and the caption (6 to 26 pixels from the top) over that.
+constexpr double kLabelRoomX = 30;
+constexpr double kLabelRoomTop = 44;
+constexpr double kLabelRoomBottom = 22;
+constexpr double kHeadRadius = 5;  // pixels
+constexpr double kTrailWidth = 2;  // pixels
 // Beyond a line's half width, what smoothing and the pen's joins may colour, in pixels.
 constexpr int kPaintSpill = 3;
 // Up to this many preview vertices the lines are smoothed; beyond, plain lines keep a zoom
@@ -66,7 +72,9 @@ void splitStrokes(const std::vector<PathVertex>& path, std::vector<QPolygonF>& d
 
 DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DrawingView"));
-    setMinimumSize(320, 240);
+    // Small enough for the drawing window to fit beside or below the main window on a
+    // 1024 x 768 screen.
+    setMinimumSize(200, 150);
     setCursor(Qt::OpenHandCursor);
     center_ = QPointF(area_.width / 2.0, area_.height / 2.0);
 }
@@ -157,12 +165,16 @@ QRectF DrawingView::worldBounds() const {
 void DrawingView::fitToWindow() {
     placedByOperator_ = false;
     const QRectF bounds = worldBounds();
-    const double usableW = std::max(1.0, width() * (1 - 2 * kFitMargin));
-    const double usableH = std::max(1.0, height() * (1 - 2 * kFitMargin));
+    const double usableW = std::max(1.0, width() - 2 * std::max(width() * kFitMargin, kLabelRoomX));
+    const double top = std::max(height() * kFitMargin, kLabelRoomTop);
+    const double bottom = std::max(height() * kFitMargin, kLabelRoomBottom);
+    const double usableH = std::max(1.0, height() - top - bottom);
     pixelsPerStep_ = std::clamp(
         std::min(usableW / std::max(1.0, bounds.width()), usableH / std::max(1.0, bounds.height())),
         kMinPixelsPerStep, kMaxPixelsPerStep);
-    center_ = bounds.center();
+    // Moved down by half the difference of the two rooms (the widget's y grows downwards,
+    // the plotter's upwards).
+    center_ = bounds.center() + QPointF(0, (top - bottom) / 2 / pixelsPerStep_);
     placementChanged();
 }
 

@@ -1,6 +1,7 @@
 // The drawing window: preview, live trail, figures, settings and export.
 #include "ui/drawing/drawingwindow.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +13,8 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -67,31 +70,47 @@ void DrawingWindow::createLayout() {
     SavePlotButton = new QPushButton(QStringLiteral("Save plot file\u2026"));
     SavePlotButton->setObjectName(QStringLiteral("SavePlotButton"));
     SavePlotButton->setEnabled(false);
+    LoadForPlottingButton = new QPushButton(QStringLiteral("Load for plotting"));
+    LoadForPlottingButton->setObjectName(QStringLiteral("LoadForPlottingButton"));
+    LoadForPlottingButton->setEnabled(false);
     ImportInfo = new QLabel;
     ImportInfo->setObjectName(QStringLiteral("ImportInfo"));
     ImportInfo->setWordWrap(true);
     ImportInfo->setTextFormat(Qt::PlainText);
     ImportInfo->hide();
 
-    // The side keeps one width, so that nothing it shows moves the view.
-    auto* sidePanel = new QWidget;
-    auto* side = new QVBoxLayout(sidePanel);
-    side->setContentsMargins(0, 0, 0, 0);
+    // The side keeps one width, so that nothing it shows moves the view. On a short screen its
+    // upper part scrolls; "Fit to window" and the exports stay in view below it.
+    auto* upperPanel = new QWidget;
+    auto* upper = new QVBoxLayout(upperPanel);
+    upper->setContentsMargins(0, 0, 0, 0);
     auto* imports = new QHBoxLayout;
     imports->addWidget(ImportButton);
     imports->addWidget(SavePlotButton);
-    side->addLayout(imports);
-    side->addWidget(ImportInfo);
-    side->addWidget(Figures);
-    side->addWidget(Settings);
-    side->addStretch(1);
+    imports->addWidget(LoadForPlottingButton);
+    upper->addLayout(imports);
+    upper->addWidget(ImportInfo);
+    upper->addWidget(Figures);
+    upper->addWidget(Settings);
+    upper->addStretch(1);
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(QStringLiteral("SidePanelScroller"));
+    scroller->setWidget(upperPanel);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setFixedWidth(upperPanel->sizeHint().width() +
+                            scroller->verticalScrollBar()->sizeHint().width());
+
+    auto* sidePanel = new QWidget;
+    auto* side = new QVBoxLayout(sidePanel);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->addWidget(scroller, 1);
     side->addWidget(FitButton);
     auto* exports = new QHBoxLayout;
     exports->addWidget(ExportPngButton);
     exports->addWidget(ExportSvgButton);
     side->addLayout(exports);
-
-    sidePanel->setFixedWidth(sidePanel->sizeHint().width());
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(View, 1);
@@ -106,6 +125,8 @@ void DrawingWindow::createLayout() {
     });
     connect(ImportButton, &QPushButton::clicked, this, &DrawingWindow::chooseImport);
     connect(SavePlotButton, &QPushButton::clicked, this, &DrawingWindow::chooseSave);
+    connect(LoadForPlottingButton, &QPushButton::clicked, this,
+            &DrawingWindow::chooseLoadForPlotting);
     connect(Settings, &PlotterSettings::applyRequested, this, &DrawingWindow::applySettings);
     connect(Settings, &PlotterSettings::homeRequested, this, &DrawingWindow::home);
 }
@@ -154,6 +175,9 @@ void DrawingWindow::setDefaultDialogs() {
 }
 
 void DrawingWindow::plotLoaded() {
+    const QString file = hooks_.loadedFile ? hooks_.loadedFile() : QString();
+    setWindowTitle(file.isEmpty() ? QStringLiteral("Steptrace \u2014 Drawing")
+                                  : QStringLiteral("Steptrace \u2014 Drawing \u2014 %1").arg(file));
     dropImport();
     startOver();
 }
@@ -254,6 +278,7 @@ void DrawingWindow::showImport() {
     ImportInfo->show();
     Figures->PlotBox->setTitle(QStringLiteral("Imported drawing (not loaded)"));
     SavePlotButton->setEnabled(true);
+    LoadForPlottingButton->setEnabled(static_cast<bool>(hooks_.loadPlot));
     updateCaption();
 }
 
@@ -263,17 +288,22 @@ void DrawingWindow::dropImport() {
     ImportInfo->hide();
     Figures->PlotBox->setTitle(QStringLiteral("Loaded plot"));
     SavePlotButton->setEnabled(false);
+    LoadForPlottingButton->setEnabled(false);
     showLoaded();
 }
 
-void DrawingWindow::savePlotFile(const QString& path) {
-    if (!imported_) return;
+bool DrawingWindow::savePlotFile(const QString& path) {
+    if (!imported_) return false;
     try {
         convert::writePlotFile(QFile::encodeName(path).toStdString(),
                                imported_->converted.plotText);
     } catch (const std::exception& error) {
         messageBox_(QString::fromLocal8Bit(error.what()));
+        return false;
     }
+    ImportInfo->setText(ImportInfo->text() +
+                        QStringLiteral("\nSaved as %1").arg(QDir::toNativeSeparators(path)));
+    return true;
 }
 
 void DrawingWindow::chooseImport() {
@@ -291,6 +321,12 @@ void DrawingWindow::chooseSave() {
     if (!path.isEmpty()) savePlotFile(path);
 }
 
+void DrawingWindow::chooseLoadForPlotting() {
+    if (!imported_ || !hooks_.loadPlot) return;
+    const QString path = saveChooser_(plotFileNameFor(imported_->sourcePath));
+    if (!path.isEmpty() && savePlotFile(path)) hooks_.loadPlot(path);
+}
+
 void DrawingWindow::runStarted() {
     dropImport();
     View->clearTrail();
@@ -299,6 +335,7 @@ void DrawingWindow::runStarted() {
     View->appendTrail(head);
     live_ = true;
     runShown_ = true;
+    stopped_ = false;
     runStartMs_ = nowMs();
     runStartTimelineMs_ = hooks_.timelineMs ? hooks_.timelineMs() : 0;
     runElapsedMs_ = 0;
@@ -307,6 +344,7 @@ void DrawingWindow::runStarted() {
 
 void DrawingWindow::runStopped() {
     // The last look: the head where "stop" left it, and the elapsed time at the stop.
+    stopped_ = live_;
     refresh();
     live_ = false;
     // The next run starts from where this one left the machine.
@@ -405,7 +443,8 @@ void DrawingWindow::updateCaption() {
         // After a run, the next run's preview is computed under the finished run's trail.
         if (preview_.computing()) caption += QStringLiteral(" \u00b7 computing the preview\u2026");
         if (runShown_ && !live_) {
-            caption += QStringLiteral(" \u00b7 run ended");
+            caption +=
+                stopped_ ? QStringLiteral(" \u00b7 stopped") : QStringLiteral(" \u00b7 run ended");
         } else if (live_) {
             caption += QStringLiteral(" \u00b7 drawing");
         }
@@ -415,6 +454,10 @@ void DrawingWindow::updateCaption() {
 
 void DrawingWindow::applySettings() {
     if (hooks_.runActive && hooks_.runActive()) return;
+    if (const QString problem = Settings->problem(); !problem.isEmpty()) {
+        messageBox_(problem);
+        return;
+    }
     PlotterGeometry geometry;
     withMachine([&] {
         plotter_.setGeometry(Settings->geometry());

@@ -43,6 +43,8 @@ struct DrawingHooks {
     // The run's timeline (ms) and how the run keeps it; none where runs are not timed.
     std::function<std::int64_t()> timelineMs;
     std::function<TimingReport()> timing;
+    std::function<QString()> loadedFile;           // the loaded plot file's name; none: not shown
+    std::function<void(const QString&)> loadPlot;  // loads a plot file as "Load file" does
 };
 
 // What "Import drawing…" asks of the operator: the drawing file and the conversion's options.
@@ -70,6 +72,7 @@ public:
     QPushButton* ExportSvgButton = nullptr;
     QPushButton* ImportButton = nullptr;
     QPushButton* SavePlotButton = nullptr;
+    QPushButton* LoadForPlottingButton = nullptr;
     QLabel* ImportInfo = nullptr;
 
     // The dialogs of the import, replaceable so that tests answer them without a modal loop.
@@ -91,8 +94,9 @@ public:
     // Converts the drawing and shows its preview in place of the loaded plot's; a drawing that
     // cannot be converted is reported in the message box. Refused while a run is active.
     void importDrawing(const QString& path, const convert::ConvertOptions& options);
-    // Writes the imported plot to `path`; a failure is reported in the message box.
-    void savePlotFile(const QString& path);
+    // Writes the imported plot to `path` and says where; a failure is reported in the message
+    // box. Whether it was written.
+    bool savePlotFile(const QString& path);
 
     // Writes what the view shows; throws std::runtime_error with the message on failure.
     void exportPng(const QString& path);
@@ -119,6 +123,8 @@ public slots:
     // "Import drawing…" and "Save plot file…": the dialogs, then the work.
     void chooseImport();
     void chooseSave();
+    // "Load for plotting": saves the imported plot where the operator chooses, then loads it.
+    void chooseLoadForPlotting();
 
 private:
     void createLayout();
@@ -147,6 +153,7 @@ private:
     bool openedByItself_ = false;
     bool live_ = false;            // a run is being drawn
     bool runShown_ = false;        // the trail and progress belong to a run since the last load
+    bool stopped_ = false;         // that run was ended by "stop"
     std::int64_t runStartMs_ = 0;  // on the run's clock
     std::int64_t runStartTimelineMs_ = 0;  // on the run's timeline
     std::int64_t runElapsedMs_ = 0;        // frozen when the run ends

@@ -7,12 +7,14 @@
 
 namespace steptrace::ui {
 
-DrawingHooks drawingHooksFor(const TForm1& form, std::function<std::int64_t()> clockMs) {
+DrawingHooks drawingHooksFor(TForm1& form, std::function<std::int64_t()> clockMs) {
     DrawingHooks hooks;
     hooks.runActive = [&form] { return form.plotRunning(); };
     hooks.clockMs = std::move(clockMs);
     hooks.gate = &form.gate();
     hooks.keptAxisWaits = [&form] { return form.keptAxisWaits(); };
+    hooks.loadedFile = [&form] { return form.loadedFile(); };
+    hooks.loadPlot = [&form](const QString& path) { form.loadFile(path); };
     return hooks;
 }
 
@@ -33,19 +35,70 @@ void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFac
     });
 }
 
+namespace {
+
+constexpr int kGap = 8;  // pixels between the two windows
+
+// Where the drawing window may go: a free area of the screen and the corner of it nearest the
+// main window, where the window's top left goes (then moved as little as needed to fit).
+struct Place {
+    QRect area;
+    QPoint preferred;
+};
+
+}  // namespace
+
+// The first free area, in the order right, below, left, above, where the window fits at its
+// size; else the one where it shows the largest view without going below its least size (the
+// view shrinks, the side panel keeps its size); else over the main window, on the screen.
 void placeBeside(const TForm1& form, DrawingWindow& drawing) {
-    QPoint topLeft = form.frameGeometry().topRight() + QPoint(8, 0);
-    if (const QScreen* screen = form.screen()) {
-        // Narrower rather than over the main window; over it only when even that cannot fit.
-        const QRect room = screen->availableGeometry();
-        const int frame = drawing.frameGeometry().width() - drawing.width();
-        const int fits = room.right() + 1 - topLeft.x() - frame;
-        drawing.resize(std::max(drawing.minimumSizeHint().width(), std::min(drawing.width(), fits)),
-                       drawing.height());
-        topLeft.setX(std::max(room.left(),
-                              std::min(topLeft.x(), room.right() + 1 - frame - drawing.width())));
+    const QRect main = form.frameGeometry();
+    const QScreen* screen = form.screen();
+    if (!screen) {
+        drawing.move(main.topRight() + QPoint(kGap + 1, 0));
+        return;
     }
-    drawing.move(topLeft);
+    const QRect room = screen->availableGeometry();
+    // Before the window is shown its frame is unknown: the main window's is the best guess.
+    const QSize frame =
+        (drawing.frameGeometry().size() - drawing.size()).expandedTo(main.size() - form.size());
+    const QSize least = drawing.minimumSizeHint().expandedTo(drawing.minimumSize());
+    const QSize wanted = drawing.size().boundedTo(room.size() - frame);
+    const Place places[] = {
+        {QRect(QPoint(main.right() + 1 + kGap, room.top()), room.bottomRight()),
+         {main.right() + 1 + kGap, main.top()}},
+        {QRect(QPoint(room.left(), main.bottom() + 1 + kGap), room.bottomRight()),
+         {main.left(), main.bottom() + 1 + kGap}},
+        {QRect(room.topLeft(), QPoint(main.left() - 1 - kGap, room.bottom())),
+         {main.left() - kGap - frame.width() - wanted.width(), main.top()}},
+        {QRect(room.topLeft(), QPoint(room.right(), main.top() - 1 - kGap)),
+         {main.left(), main.top() - kGap - frame.height() - wanted.height()}},
+    };
+    const Place* chosen = nullptr;
+    QSize size;
+    for (const Place& place : places) {
+        const QSize client = place.area.size() - frame;
+        if (client.width() >= wanted.width() && client.height() >= wanted.height()) {
+            chosen = &place;
+            size = wanted;
+            break;
+        }
+        const QSize shrunk = wanted.boundedTo(client);
+        if (shrunk.width() < least.width() || shrunk.height() < least.height()) continue;
+        if (!chosen || shrunk.width() * shrunk.height() > size.width() * size.height()) {
+            chosen = &place;
+            size = shrunk;
+        }
+    }
+    const QRect area = chosen ? chosen->area : room;
+    if (!chosen) size = wanted.expandedTo(least);
+    const QPoint preferred = chosen ? chosen->preferred : main.topRight() + QPoint(kGap + 1, 0);
+    const QSize outer = size + frame;
+    drawing.resize(size);
+    drawing.move(std::clamp(preferred.x(), area.left(),
+                            std::max(area.left(), area.right() + 1 - outer.width())),
+                 std::clamp(preferred.y(), area.top(),
+                            std::max(area.top(), area.bottom() + 1 - outer.height())));
 }
 
 }  // namespace steptrace::ui

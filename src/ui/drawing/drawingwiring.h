@@ -8,13 +8,14 @@
 namespace steptrace::ui {
 
 // The hooks a drawing window needs from the main window; `clockMs` none: the steady clock.
-DrawingHooks drawingHooksFor(const TForm1& form, std::function<std::int64_t()> clockMs = {});
+DrawingHooks drawingHooksFor(TForm1& form, std::function<std::int64_t()> clockMs = {});
 
 // The main window's loads, runs and status-bar button reach the drawing window; the port
 // factory tells it which plotter is behind the port (the simulated one opens it).
 void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFactory& ports);
 
-// Puts the drawing window to the right of the main window, as far as the screen allows.
+// Puts the drawing window beside the main window where it fits, else below it, else makes it
+// smaller (its view shrinks); over the main window only when even that cannot fit.
 void placeBeside(const TForm1& form, DrawingWindow& drawing);
 
 }  // namespace steptrace::ui

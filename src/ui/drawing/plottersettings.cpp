@@ -5,6 +5,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSpinBox>
+#include <string>
+
+#include "text/messages.h"
 
 namespace steptrace::ui {
 
@@ -45,27 +48,53 @@ PlotterSettings::PlotterSettings(QWidget* parent)
     buttons->addWidget(Home);
     form->addRow(buttons);
 
-    connect(TravelWidth, &QSpinBox::valueChanged, this, &PlotterSettings::followTravel);
-    connect(TravelHeight, &QSpinBox::valueChanged, this, &PlotterSettings::followTravel);
+    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY}) {
+        connect(box, &QSpinBox::valueChanged, this, &PlotterSettings::showPending);
+    }
     connect(Apply, &QPushButton::clicked, this, &PlotterSettings::applyRequested);
     connect(Home, &QPushButton::clicked, this, &PlotterSettings::homeRequested);
 }
 
 void PlotterSettings::showGeometry(const PlotterGeometry& geometry) {
+    shown_ = geometry;
     TravelWidth->setValue(geometry.width);
     TravelHeight->setValue(geometry.height);
     StartX->setValue(geometry.startX);
     StartY->setValue(geometry.startY);
+    showPending();
 }
 
 PlotterGeometry PlotterSettings::geometry() const {
     return {TravelWidth->value(), TravelHeight->value(), StartX->value(), StartY->value()};
 }
 
-// Keeps the start between the hard stops of the travel area.
-void PlotterSettings::followTravel() {
-    StartX->setMaximum(TravelWidth->value() + kHardStopOvertravel);
-    StartY->setMaximum(TravelHeight->value() + kHardStopOvertravel);
+// The start lies between the hard stops of the travel area.
+QString PlotterSettings::problem() const {
+    const PlotterGeometry g = geometry();
+    if (g.startX > g.width + kHardStopOvertravel || g.startY > g.height + kHardStopOvertravel) {
+        const std::string message = messages::startBeyondTravel(
+            g.startX, g.startY, g.width + kHardStopOvertravel, g.height + kHardStopOvertravel);
+        return QString::fromStdString(message);
+    }
+    return {};
+}
+
+bool PlotterSettings::pending(const QSpinBox* box) const {
+    const PlotterGeometry g = geometry();
+    if (box == TravelWidth) return g.width != shown_.width;
+    if (box == TravelHeight) return g.height != shown_.height;
+    if (box == StartX) return g.startX != shown_.startX;
+    if (box == StartY) return g.startY != shown_.startY;
+    return false;
+}
+
+void PlotterSettings::showPending() {
+    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY}) {
+        QFont font = box->font();
+        font.setBold(pending(box));
+        box->setFont(font);
+        box->setToolTip(pending(box) ? QStringLiteral("Not applied yet: press Apply") : QString());
+    }
 }
 
 }  // namespace steptrace::ui

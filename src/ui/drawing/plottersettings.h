@@ -1,5 +1,6 @@
-// The simulated plotter's settings in the drawing window: travel area and start position
-// (kept for this run of the program only), and "Home".
+// The simulated plotter's settings in the drawing window: travel area and start position,
+// and "Home". The boxes are checked against each other on "Apply", not as they are typed;
+// until then a box whose value differs from the plotter's shows in bold as pending.
 #pragma once
 
 #include <QGroupBox>
@@ -16,10 +17,15 @@ class PlotterSettings : public QGroupBox {
 public:
     explicit PlotterSettings(QWidget* parent = nullptr);
 
-    // Shows `geometry` in the boxes.
+    // Shows `geometry`, the plotter's, in the boxes: nothing is pending.
     void showGeometry(const PlotterGeometry& geometry);
     // The geometry the boxes hold.
     PlotterGeometry geometry() const;
+    // Why the boxes cannot be applied (a start beyond the travel area's hard stops); empty
+    // when they can.
+    QString problem() const;
+    // The boxes whose value is not yet the plotter's.
+    bool pending(const QSpinBox* box) const;
 
     QSpinBox* TravelWidth = nullptr;   // W, steps
     QSpinBox* TravelHeight = nullptr;  // H, steps
@@ -33,7 +39,9 @@ signals:
     void homeRequested();
 
 private:
-    void followTravel();
+    void showPending();
+
+    PlotterGeometry shown_;  // the plotter's, as last shown
 };
 
 }  // namespace steptrace::ui

@@ -13,7 +13,11 @@ std::optional<QString> PlotFileDialog::choose(QWidget* parent) {
     dialog.setNameFilters(
         {QStringLiteral("Plot file (*.mind)"), QStringLiteral("text file (*.txt)")});
     if (!nameFilter_.isEmpty()) dialog.selectNameFilter(nameFilter_);
-    if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+    if (!fileName_.isEmpty()) {
+        dialog.selectFile(fileName_);
+    } else if (!startFolder_.isEmpty()) {
+        dialog.setDirectory(startFolder_);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     fileName_ = dialog.selectedFiles().constFirst();
     nameFilter_ = dialog.selectedNameFilter();

@@ -3,12 +3,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPalette>
 #include <QPushButton>
@@ -16,12 +20,17 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
+#include "convert/speedmarker.h"
 #include "plot/directionoverride.h"
 #include "plot/machinesettings.h"
+#include "text/messages.h"
 #include "ui/mainwindow/textconv.h"
 
 namespace steptrace::ui {
@@ -116,6 +125,9 @@ TForm1::TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports, QW
       gate_(timers.gate ? *timers.gate : directGate_),
       choosePlotFile_([this] { return plotFileDialog_.choose(this); }),
       showErrorBox_([this](const ErrorBoxContent& content) { showErrorBox(this, content); }),
+      confirm_([this](const QString& question) {
+          return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
+      }),
       timers_(std::move(timers)),
       port_(machine.run, ports),
       motion_(machine, {*timers_.ThreadedTimer3, *timers_.ThreadedTimer5, *timers_.ThreadedTimer6},
@@ -142,6 +154,10 @@ void TForm1::setPlotFileChooser(PlotFileChooser chooser) {
 
 void TForm1::setErrorBox(ErrorBox box) {
     showErrorBox_ = std::move(box);
+}
+
+void TForm1::setConfirmBox(ConfirmBox box) {
+    confirm_ = std::move(box);
 }
 
 void TForm1::createControls() {
@@ -206,6 +222,8 @@ void TForm1::createMenus() {
     medium1 =
         addCommand(SpeedSetting1, QStringLiteral("&medium"), "medium1", &TForm1::medium1Click);
     Low1 = addCommand(SpeedSetting1, QStringLiteral("&slow"), "Low1", &TForm1::Low1Click);
+    // The item of the speed in force carries the check mark; none while 1.0 is in force.
+    for (QAction* speed : {high1, medium1, Low1}) speed->setCheckable(true);
 }
 
 QAction* TForm1::addCommand(QMenu* menu, const QString& caption, const char* name,
@@ -225,8 +243,14 @@ void TForm1::createStatusBar() {
     PortNotice->setObjectName(QStringLiteral("PortNotice"));
     PortNotice->setWordWrap(true);
     PortNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    PortNotice->setFixedHeight(2 * PortNotice->fontMetrics().lineSpacing());
+    // Two lines as the label lays them out (a little more than twice the line spacing).
+    PortNotice->setText(QStringLiteral("\n"));
+    PortNotice->setFixedHeight(PortNotice->heightForWidth(PortNotice->sizeHint().width()));
+    PortNotice->clear();
     statusBar()->addWidget(PortNotice, 1);
+    SpeedNotice = new QLabel(statusBar());
+    SpeedNotice->setObjectName(QStringLiteral("SpeedNotice"));
+    statusBar()->addPermanentWidget(SpeedNotice);
     // A small flat button outside the tab order: the designer's controls keep theirs, and the
     // notice keeps nearly the whole width.
     DrawingButton = new QToolButton(statusBar());
@@ -237,6 +261,21 @@ void TForm1::createStatusBar() {
     DrawingButton->setObjectName(QStringLiteral("DrawingButton"));
     DrawingButton->setAutoRaise(true);
     DrawingButton->setFocusPolicy(Qt::NoFocus);
+    RecentButton = new QToolButton(statusBar());
+    RecentButton->setObjectName(QStringLiteral("RecentButton"));
+    // An icon only, as the Drawing button: the notice keeps its two lines' width.
+    RecentButton->setText(QStringLiteral("Recent plot files"));
+    RecentButton->setToolTip(QStringLiteral("Recent plot files"));
+    RecentButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    RecentButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // No menu arrow beside the icon.
+    RecentButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    RecentButton->setAutoRaise(true);
+    RecentButton->setFocusPolicy(Qt::NoFocus);
+    RecentButton->setPopupMode(QToolButton::InstantPopup);
+    RecentButton->setMenu(new QMenu(RecentButton));
+    RecentButton->setEnabled(false);
+    statusBar()->addPermanentWidget(RecentButton);
     statusBar()->addPermanentWidget(DrawingButton);
     // The button takes the size grip's place; the frame still resizes the window.
     statusBar()->setSizeGripEnabled(false);
@@ -327,11 +366,18 @@ void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
         activated_ = true;
         runHandler(&TForm1::FormCreate);
+        if (loadAfterActivation_) loadFile(*std::exchange(loadAfterActivation_, std::nullopt));
     }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    runHandler(&TForm1::Exit1Click);
 }
 
 void TForm1::FormCreate() {
     withMachine([this] { machine_.settings.activationReset(); });
+    showSpeed();
 }
 
 void TForm1::RadioButton1Click() {
@@ -377,6 +423,7 @@ void TForm1::Low1Click() {
 
 void TForm1::setSpeedFactor(double factor) {
     withMachine([&] { machine_.settings.speed_factor = factor; });
+    showSpeed();
 }
 
 void TForm1::Exit1Click() {
@@ -390,13 +437,68 @@ void TForm1::Loadfile1Click() {
         showPositionDisplay();
         return;
     }
+    loadChosen(*chosen);
+}
+
+void TForm1::loadFile(const QString& path) {
+    if (!activated_) {
+        loadAfterActivation_ = path;
+        return;
+    }
+    try {
+        loadChosen(path);
+    } catch (const std::exception& error) {
+        showErrorBox_(errorBoxFor(error.what()));
+    }
+}
+
+// A load that would succeed ends a running plot: the operator says first whether it may. A
+// load that fails says why and leaves the run alone, with no question.
+bool TForm1::confirmStopForLoad() {
+    return !plotRunning() || confirm_(toQString(messages::loadStopsRun()));
+}
+
+// A plot converted for another speed than the one in force would be distorted at this one:
+// the operator is told, and may switch to a menu speed (or 1.0) before the load times the
+// records. A file that cannot be read is left to the load to report.
+void TForm1::offerMarkedSpeed(const QString& path) {
+    std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+    char head[64];
+    file.read(head, sizeof head);
+    const std::optional<double> marked =
+        convert::markedSpeed(std::string_view(head, static_cast<std::size_t>(file.gcount())));
+    double inForce = 0.0;
+    withMachine([&] { inForce = machine_.settings.speed_factor; });
+    if (!marked || *marked == inForce) return;
+    const bool offered = std::any_of(std::begin(kNamedSpeeds), std::end(kNamedSpeeds),
+                                     [&](const NamedSpeed& s) { return s.factor == *marked; });
+    if (!offered || !confirm_(toQString(messages::speedDiffers(*marked, inForce)))) return;
+    setSpeedFactor(*marked);
+}
+
+void TForm1::loadChosen(const QString& path) {
+    offerMarkedSpeed(path);
     // A load that succeeds ends a run first, so the axes never go on over another plot's
-    // records; a failed one leaves the run alone.
+    // records; a failed or declined one leaves the run alone. The operator is asked outside
+    // the gate, so that the run goes on while the question is open.
+    std::optional<PreparedLoad> load;
     withMachine([&] {
-        loadPlotFile(QFile::encodeName(*chosen).toStdString(), machine_.plot,
-                     machine_.settings.speed_factor, display_, [this] { motion_.haltAxes(); });
+        load = preparePlotFile(QFile::encodeName(path).toStdString(), machine_.plot.table,
+                               machine_.settings.speed_factor);
+    });
+    if (!confirmStopForLoad()) return;
+    withMachine([&] {
+        motion_.haltAxes();
+        commitPlot(std::move(*load), machine_.plot, display_);
     });
     showLoadDisplay();
+    loadedFile_ = QFileInfo(path).fileName();
+    QStringList recent = recentFiles_;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    plotFileDialog_.setStartFolder(QFileInfo(path).absolutePath());
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    setRecentFiles(recent);
     emit plotLoaded();
 }
 
@@ -429,6 +531,26 @@ void TForm1::showPortNotice() {
     std::string notice;
     withMachine([&] { notice = port_.noticeFor(machine_.settings.port_base); });
     PortNotice->setText(toQString(notice));
+}
+
+void TForm1::setRecentFiles(const QStringList& files) {
+    recentFiles_ = files.mid(0, kRecentFiles);
+    QMenu* menu = RecentButton->menu();
+    menu->clear();
+    for (const QString& file : recentFiles_) {
+        connect(menu->addAction(file), &QAction::triggered, this, [this, file] { loadFile(file); });
+    }
+    RecentButton->setEnabled(!recentFiles_.isEmpty());
+}
+
+void TForm1::showSpeed() {
+    double speed = 0.0;
+    withMachine([&] { speed = machine_.settings.speed_factor; });
+    high1->setChecked(speed == kHighSpeedFactor);
+    medium1->setChecked(speed == kMediumSpeedFactor);
+    Low1->setChecked(speed == kSlowSpeedFactor);
+    SpeedNotice->setText(speed > 0.0 ? QStringLiteral("Speed %1").arg(speed, 0, 'f', 1)
+                                     : QString());
 }
 
 void TForm1::showLoadDisplay() {

@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ public:
     using PlotFileChooser = std::function<std::optional<QString>()>;
     // Shows the error box (modal) for an exception that ended a handler.
     using ErrorBox = std::function<void(const ErrorBoxContent&)>;
+    // Asks the operator a yes/no question (modal); whether the answer is yes.
+    using ConfirmBox = std::function<bool(const QString& question)>;
 
     // `ports` must outlive the window.
     TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports,
@@ -59,6 +62,12 @@ public:
     // Replace the dialog and the box, e.g. by tests that answer them without a modal loop.
     void setPlotFileChooser(PlotFileChooser chooser);
     void setErrorBox(ErrorBox box);
+    void setConfirmBox(ConfirmBox box);
+
+    // Loads the plot file `path` as "Load file" does once the dialog has answered; a failure
+    // shows the error box. Used for the file named on the command line: before the activation
+    // reset has set the speed, the load waits for it.
+    void loadFile(const QString& path);
 
     // The controls, under their designer names.
     AutoSizeLabel* Label1 = nullptr;  // X period of the last loaded record
@@ -83,7 +92,11 @@ public:
     LogLineEdit* Edit6 = nullptr;    // direction_log ";" end_position; grows with every load
     // In the status bar: the device of the current base, or why the hardware is not used there.
     QLabel* PortNotice = nullptr;
+    // In the status bar: the speed in force ("Speed 1.0"); empty until the activation reset.
+    QLabel* SpeedNotice = nullptr;
 
+    // In the status bar, an icon: the recent plot files, each loaded as "Load file" does.
+    QToolButton* RecentButton = nullptr;
     // In the status bar: opens the drawing window.
     QToolButton* DrawingButton = nullptr;
 
@@ -99,6 +112,17 @@ public:
     QAction* high1 = nullptr;
     QAction* medium1 = nullptr;
     QAction* Low1 = nullptr;
+
+    // The plot files loaded last, newest first (at most kRecentFiles), in the status bar's
+    // "Recent" menu; and the folder "Load file" opens in. Both are kept between starts.
+    static constexpr int kRecentFiles = 8;
+    const QStringList& recentFiles() const { return recentFiles_; }
+    void setRecentFiles(const QStringList& files);
+    const QString& plotFolder() const { return plotFileDialog_.startFolder(); }
+    void setPlotFolder(const QString& folder) { plotFileDialog_.setStartFolder(folder); }
+
+    // The name (without folder) of the last plot file loaded; empty before the first load.
+    const QString& loadedFile() const { return loadedFile_; }
 
     // Whether a run is going on: its record is armed on the axis timers.
     bool plotRunning() const;
@@ -142,6 +166,8 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The close box ends the program as "Exit" does, whatever other window is open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     using Handler = void (TForm1::*)();
@@ -158,6 +184,10 @@ private:
     void setPortBase(std::uint16_t base);
     void setSpeedFactor(double factor);
     void showPortNotice();
+    void showSpeed();
+    bool confirmStopForLoad();
+    void loadChosen(const QString& path);
+    void offerMarkedSpeed(const QString& path);
     void showLoadDisplay();
     void showPositionDisplay();
 
@@ -168,8 +198,12 @@ private:
     PlotFileDialog plotFileDialog_;
     PlotFileChooser choosePlotFile_;
     ErrorBox showErrorBox_;
+    ConfirmBox confirm_;
     bool activationAsked_ = false;  // the window has asked for the focus at its first show
     bool activated_ = false;        // the activation reset has run
+    std::optional<QString> loadAfterActivation_;
+    QString loadedFile_;
+    QStringList recentFiles_;
     // Made before and destroyed after the motion control that drives them.
     FormTimers timers_;
     PortAccess port_;

@@ -48,6 +48,11 @@ protected:
             return answer;
         });
         form.setErrorBox([this](const ErrorBoxContent& content) { errorBoxes.push_back(content); });
+        // A load during a run asks first; the operator says yes unless a test says otherwise.
+        form.setConfirmBox([this](const QString& question) {
+            questions.push_back(question);
+            return confirmAnswer;
+        });
     }
 
     // The window's timers on the test's clock, made in the program's order, which is also the
@@ -73,6 +78,8 @@ protected:
     QStringList dialogAnswers;  // an empty name: the operator cancels
     int dialogsShown = 0;
     std::vector<ErrorBoxContent> errorBoxes;
+    QStringList questions;  // asked in the confirm box
+    bool confirmAnswer = true;
 };
 
 }  // namespace steptrace::ui::test

@@ -39,7 +39,8 @@ TEST_F(MenuTest, MenusAndItemsCarryTheirAccessLetters) {
             EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(expected[m].items[i].first));
             EXPECT_EQ(items[i]->text(), QString::fromLatin1(expected[m].items[i].second));
             EXPECT_TRUE(items[i]->shortcut().isEmpty());
-            EXPECT_FALSE(items[i]->isCheckable());
+            // Only the speed items carry a check mark: the one of the speed in force.
+            EXPECT_EQ(items[i]->isCheckable(), menus[m]->menu() == form.SpeedSetting1);
         }
     }
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command on an X server of its own, with no window manager: Xvfb on a display it picks
-# itself, so several runs can go side by side. The X server ends with the command.
+# itself, so several runs can go side by side. The X server ends with the command. The screen is
+# XVFB_SCREEN (width x height x depth), 1024x768x24 unless set.
 set -euo pipefail
 scratch="$(mktemp -d)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$scratch/display" 2>/dev/null &
 xvfb=$!
 cleanup() {
     kill "$xvfb" 2>/dev/null || true
@@ -25,4 +26,6 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     mkdir -m 700 "$scratch/runtime"
     export XDG_RUNTIME_DIR="$scratch/runtime"
 fi
+# What the program keeps between starts goes to the scratch folder, not the user's.
+export XDG_CONFIG_HOME="$scratch/config"
 "$@"

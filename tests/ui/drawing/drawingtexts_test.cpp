@@ -1,0 +1,59 @@
+// What the drawing window says of the plot it shows: the loaded file in its title, and in the
+// view's caption whether the last run was stopped or ran to its end.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <string>
+
+#include "ui/drawing/drawingfixture.h"
+
+namespace steptrace::ui::test {
+namespace {
+
+using DrawingTextsTest = DrawingFixture;
+
+TEST_F(DrawingTextsTest, TheTitleNamesTheLoadedFile) {
+    EXPECT_EQ(drawing.windowTitle(), QStringLiteral("Steptrace \u2014 Drawing"));
+    load("PD+30,+40;");
+    // The fixture names its first file plot0.mind.
+    EXPECT_EQ(drawing.windowTitle(), QStringLiteral("Steptrace \u2014 Drawing \u2014 plot0.mind"));
+    load("PU+5,+5;");
+    EXPECT_EQ(drawing.windowTitle(), QStringLiteral("Steptrace \u2014 Drawing \u2014 plot1.mind"));
+}
+
+struct EndCase {
+    const char* name;
+    bool pressStop;
+    const char* captionEnd;
+};
+
+class RunEndCaptionTest : public DrawingFixture, public ::testing::WithParamInterface<EndCase> {};
+
+// A square of four 100-step strokes: some five seconds at speed 1.0.
+TEST_P(RunEndCaptionTest, SaysHowTheRunEnded) {
+    load("PD+100,+0;PD+0,+100;PD-100,+0;PD+0,-100;");
+    form.Button1->click();
+    runUntil(1200);
+    ASSERT_TRUE(drawing.drawingRun());
+    if (GetParam().pressStop) form.Button3->click();
+    runUntil(10'000);
+    EXPECT_FALSE(drawing.drawingRun());
+    EXPECT_TRUE(drawing.View->caption().endsWith(QString::fromUtf8(GetParam().captionEnd)))
+        << drawing.View->caption().toStdString();
+
+    // A new run, once the preview from where the last one ended is ready, says neither until
+    // it ends.
+    ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
+    form.Button1->click();
+    EXPECT_TRUE(drawing.View->caption().endsWith(QStringLiteral("drawing")))
+        << drawing.View->caption().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RunEndCaptionTest,
+                         ::testing::Values(EndCase{"Stop", true, "\u00b7 stopped"},
+                                           EndCase{"ToItsEnd", false, "\u00b7 run ended"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace steptrace::ui::test

@@ -1,0 +1,132 @@
+// Both windows on a small screen of a bare X server (no window manager to move them): the
+// drawing window covers no control of the main window, both stay on the screen, and the
+// drawing window's own controls stay whole, also when an imported drawing makes its side
+// panel taller. The screen's size is the X server's; the test runs at several. With
+// STEPTRACE_SCREENSHOTS set to a folder, the screen is saved there as a PNG.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <string>
+
+#include "motion/machine.h"
+#include "plotter/commandedport.h"
+#include "plotter/plottermodel.h"
+#include "port/simulatedport.h"
+#include "timing/qt/threadedtimer.h"
+#include "ui/drawing/drawingwindow.h"
+#include "ui/drawing/drawingwiring.h"
+#include "ui/mainwindow/tform1.h"
+#include "ui/uitestsupport.h"
+
+namespace steptrace::ui::test {
+namespace {
+
+std::string describe(const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+           std::to_string(r.x()) + "+" + std::to_string(r.y());
+}
+
+QRect globalRect(const QWidget& widget) {
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+void saveScreen(const QString& name) {
+    const QString folder = qEnvironmentVariable("STEPTRACE_SCREENSHOTS");
+    if (folder.isEmpty()) return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    screen->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("%1-%2x%3.png")
+                                                         .arg(name)
+                                                         .arg(screen->geometry().width())
+                                                         .arg(screen->geometry().height())));
+}
+
+class SmallScreen : public ::testing::Test {
+protected:
+    SmallScreen() {
+        bus.attach(&plotter);
+        connectDrawingWindow(form, drawing, ports);
+    }
+    ~SmallScreen() override { bus.attach(nullptr); }
+
+    // Every control of the main window lies on the screen and outside the drawing window;
+    // every control of the drawing window lies whole inside it; both are on the screen.
+    void expectBothWhole() {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect drawingFrame = drawing.frameGeometry();
+        EXPECT_TRUE(screen.contains(form.frameGeometry())) << describe(form.frameGeometry());
+        EXPECT_TRUE(screen.contains(drawingFrame)) << describe(drawingFrame);
+        int controls = 0;
+        for (const QWidget* control : form.findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->isWindow()) continue;
+            ++controls;
+            const QRect r = globalRect(*control);
+            EXPECT_FALSE(r.intersects(drawingFrame))
+                << control->objectName().toStdString() << " at " << describe(r)
+                << " is under the drawing window at " << describe(drawingFrame);
+        }
+        EXPECT_GE(controls, 26);
+        // The side panel's upper part may scroll; the buttons below it and the scroller itself
+        // lie whole in the window.
+        const QRect drawingClient = globalRect(drawing);
+        const QWidget* scroller = drawing.findChild<QWidget*>(QStringLiteral("SidePanelScroller"));
+        ASSERT_NE(scroller, nullptr);
+        for (const QWidget* control : {scroller, static_cast<const QWidget*>(drawing.FitButton),
+                                       static_cast<const QWidget*>(drawing.ExportPngButton),
+                                       static_cast<const QWidget*>(drawing.ExportSvgButton),
+                                       static_cast<const QWidget*>(drawing.View)}) {
+            EXPECT_TRUE(drawingClient.contains(globalRect(*control)))
+                << control->objectName().toStdString() << " at " << describe(globalRect(*control))
+                << " is cut by the drawing window's edge at " << describe(drawingClient);
+        }
+    }
+
+    Machine machine;
+    PlotterModel plotter;
+    SimulatedBus bus;
+    SimulatedPortFactory simulated{bus};
+    CommandedPortFactory ports{simulated, plotter};
+    TForm1 form{machine,
+                {std::make_unique<ThreadedTimer>(), std::make_unique<ThreadedTimer>(),
+                 std::make_unique<ThreadedTimer>()},
+                ports};
+    DrawingWindow drawing{machine, plotter, drawingHooksFor(form)};
+};
+
+// As the program starts: the main window, then the drawing window placed beside it, which the
+// simulated plotter's port opens by itself.
+TEST_F(SmallScreen, NeitherWindowCoversTheOtherNorLeavesTheScreen) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    form.show();
+    placeBeside(form, drawing);
+    ASSERT_TRUE(waitUntil(
+        [this] {
+            return drawing.isVisible() && drawing.windowHandle()->isExposed() &&
+                   form.windowHandle()->isExposed();
+        },
+        10'000));
+    waitUntil([] { return false; }, 300);
+    saveScreen(QStringLiteral("start"));
+    expectBothWhole();
+
+    // The import's notes make the side panel taller; the window stays on the screen.
+    QTemporaryDir dir;
+    const QString svg = dir.filePath(QStringLiteral("square.svg"));
+    writeFile(svg,
+              "<svg xmlns='http://www.w3.org/2000/svg' width='20mm' height='20mm' "
+              "viewBox='0 0 20 20'><path d='M 2 2 L 18 2 L 18 18 L 2 18 Z'/></svg>");
+    drawing.importDrawing(svg, {});
+    ASSERT_TRUE(drawing.imported().has_value());
+    waitUntil([] { return false; }, 300);
+    saveScreen(QStringLiteral("imported"));
+    expectBothWhole();
+}
+
+}  // namespace
+}  // namespace steptrace::ui::test
