@@ -7,6 +7,7 @@
 #include "convert/converterror.h"
 #include "convert/planner.h"
 #include "convert/plotwriter.h"
+#include "convert/reach.h"
 #include "convert/twincheck.h"
 #include "plot/recordtable.h"
 #include "text/messages.h"
@@ -14,28 +15,6 @@
 namespace steptrace::convert {
 
 namespace {
-
-// Coordinates beyond this many steps could not be plotted within the record table anyway
-// (64,770 records of at most 4,999 steps), and would overflow the step arithmetic.
-constexpr double kMaxReach_steps = 1e8;
-
-void checkReach(const ExtentMm& extent, double steps_per_mm) {
-    if (extent.empty) return;
-    const double reachX_mm = std::max(std::abs(extent.minX_mm), std::abs(extent.maxX_mm));
-    const double reachY_mm = std::max(std::abs(extent.minY_mm), std::abs(extent.maxY_mm));
-    if (!(std::max(reachX_mm, reachY_mm) * steps_per_mm <= kMaxReach_steps)) {
-        throw ConvertError(messages::drawingTooLarge(reachX_mm, reachY_mm, steps_per_mm));
-    }
-}
-
-double fitFactor(const ExtentMm& extent, const std::array<double, 2>& fit_mm) {
-    const double w = extent.width_mm();
-    const double h = extent.height_mm();
-    if (w <= 0.0 && h <= 0.0) return 1.0;
-    if (w <= 0.0) return fit_mm[1] / h;
-    if (h <= 0.0) return fit_mm[0] / w;
-    return std::min(fit_mm[0] / w, fit_mm[1] / h);
-}
 
 std::array<std::int32_t, 2> stepExtent(const std::vector<StepPath>& paths) {
     StepPoint low = paths.front().front();
@@ -60,11 +39,12 @@ ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
     const std::vector<StepPath> paths = toSteps(drawing, options.steps_per_mm);
     if (paths.empty()) throw ConvertError(messages::nothingToDraw(source));
 
-    const PlannedPlot plan = planPlot(paths, options.speedFactor);
-    if (plan.records.size() > static_cast<std::size_t>(Position::kCapacity)) {
-        throw ConvertError(messages::drawingNeedsTooManyRecords(
-            static_cast<std::int64_t>(plan.records.size()), Position::kCapacity));
+    // A plan needs at least one record per vertex; a drawing that cannot fit is refused
+    // before any is planned, and the planner stops at a full table.
+    if (const std::int64_t fewest = fewestRecords(paths); fewest > Position::kCapacity) {
+        throw ConvertError(messages::drawingNeedsTooManyRecords(fewest, Position::kCapacity));
     }
+    const PlannedPlot plan = planPlot(paths, options.speedFactor, Position::kCapacity);
     ConvertedPlot converted;
     converted.plotText = writePlot(plan.records);
     const TwinCheck check = checkOnTwin(converted.plotText, plan, options.speedFactor);

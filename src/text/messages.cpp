@@ -143,6 +143,11 @@ std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacit
            " the record table holds: use a larger --tolerance or a smaller size";
 }
 
+std::string drawingNeedsMoreRecords(std::int64_t capacity) {
+    return "the drawing needs more records than the " + groupedThousands(capacity) +
+           " the record table holds: use a larger --tolerance or a smaller size";
+}
+
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm) {
     char text[200];
     std::snprintf(text, sizeof text,
@@ -154,6 +159,10 @@ std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_
 
 std::string cannotWritePlot(std::string_view path, std::string_view reason) {
     return "cannot write '" + std::string(path) + "': " + std::string(reason);
+}
+
+std::string plotIsTheDrawing(std::string_view path) {
+    return "'" + std::string(path) + "' is the drawing itself: name another plot file with -o";
 }
 
 std::string converterInternalError(std::string_view detail) {

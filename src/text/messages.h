@@ -66,10 +66,14 @@ std::string malformedHpgl(std::string_view path, std::int64_t line, std::int64_t
 std::string nothingToDraw(std::string_view path);
 // A drawing that needs more records than the table holds, and what to do about it.
 std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacity);
+// The same, found while planning, before the whole count is known.
+std::string drawingNeedsMoreRecords(std::int64_t capacity);
 // A drawing whose coordinates in steps lie beyond what a plot can reach.
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm);
 // The plot file could not be written.
 std::string cannotWritePlot(std::string_view path, std::string_view reason);
+// The plot file named is the drawing itself.
+std::string plotIsTheDrawing(std::string_view path);
 // The twin contradicted the converter's plan.
 std::string converterInternalError(std::string_view detail);
 // Grouped thousands: 64770 -> "64,770".

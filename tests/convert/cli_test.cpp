@@ -130,5 +130,31 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
     }
 }
 
+// The drawing named again as the plot, by another name (a hard link): refused, untouched.
+TEST_F(CliTest, PlotNamingTheDrawingIsRefused) {
+    const fs::path input = copyFixture("star.svg");
+    const std::string before = slurp(input);
+    fs::create_hard_link(input, dir_ / "star-link.mind");
+    for (const fs::path& output : {input, dir_ / "star-link.mind"}) {
+        const ToolResult result = run("-o '" + output.string() + "' '" + input.string() + "'");
+        EXPECT_EQ(result.exitStatus, 1) << output;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "steptrace-convert: '" + output.string() +
+                                  "' is the drawing itself: name another plot file with -o\n");
+        EXPECT_EQ(slurp(input), before);
+    }
+}
+
+// A long pen-up leg against a step at slow speed once ended in an abort; it converts now.
+TEST_F(CliTest, LongTravelAtSlowSpeedConverts) {
+    std::ofstream(dir_ / "travel.plt") << "IN;PU0,0;PD40,0;PU16040,4;PD16080,4;PU;";
+    for (const char* steps : {"10", "80"}) {
+        const ToolResult result = run("--speed slow --steps-per-mm " + std::string(steps) + " '" +
+                                      (dir_ / "travel.plt").string() + "'");
+        EXPECT_EQ(result.exitStatus, 0) << steps << ": " << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 }  // namespace
 }  // namespace steptrace::test

@@ -94,5 +94,46 @@ TEST(ConvertErrorsTest, TooManyRecordsSaysHowManyAndWhatToDo) {
     EXPECT_GE(std::stoi(match[1].str()) * 1000 + std::stoi(match[2].str()), 70000);
 }
 
+// Two diagonals of 10 km in a few bytes: refused by the fewest records any plan needs, before
+// planning. At 10 steps per mm each diagonal and each pen-up move is 100,000,000 steps, 20,000
+// records of at most 5,000 steps: 80,000 in all.
+TEST(ConvertErrorsTest, TooManyRecordsIsFoundBeforePlanning) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "steptrace-diagonals.plt";
+    std::ofstream(path) << "IN;PU0,0;PD400000000,400000000;PU0,400000000;PD400000000,0;PU;";
+    const std::string message = messageOf(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(message,
+              "the drawing needs 80,000 records, more than the 64,770 the record table holds: "
+              "use a larger --tolerance or a smaller size");
+}
+
+// Circles of r = 10^11 user units on a 100 mm page of 100 units: refused by their control
+// points before any is flattened; with --fit they are flattened at the fitted size.
+TEST(ConvertErrorsTest, HugeCurvesAreRefusedBeforeFlattening) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "steptrace-huge-circles.svg";
+    {
+        std::ofstream out(path);
+        out << "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='100mm' "
+               "viewBox='0 0 100 100'>";
+        for (int i = 0; i < 20; ++i)
+            out << "<circle cx='50' cy='50' r='1e11' fill='none' stroke='black'/>";
+        out << "</svg>";
+    }
+    const std::string message = messageOf(path.string());
+    convert::ConvertOptions fit;
+    fit.fit_mm = std::array<double, 2>{100.0, 100.0};
+    const convert::ConvertedPlot fitted = convert::convertDrawing(path.string(), fit);
+    std::filesystem::remove(path);
+    EXPECT_EQ(message,
+              "the drawing reaches 100000000050 x 100000000050 mm from its origin, too far at 10 "
+              "steps per mm: use --fit or fewer --steps-per-mm");
+    EXPECT_NEAR(fitted.figures.size_mm[0], 100.0, 0.05);
+    EXPECT_NEAR(fitted.figures.size_mm[1], 100.0, 0.05);
+    // A circle of 100 mm within 0.1 mm: a few dozen vertices, as for any such circle.
+    EXPECT_LT(fitted.figures.records, 1000);
+}
+
 }  // namespace
 }  // namespace steptrace::test

@@ -55,7 +55,7 @@ std::string fixturePath(const char* file) {
 // The drawing as the reader gives it, for the vertices to check against.
 convert::DrawingMm readFixture(const std::string& path) {
     if (convert::drawingFormatOf(path) == convert::DrawingFormat::Svg) {
-        return convert::readSvg(path, ConvertOptions{}.tolerance_mm);
+        return convert::readSvg(path, ConvertOptions{});
     }
     return convert::readHpgl(readFileBytes(path), path);
 }

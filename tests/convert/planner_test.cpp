@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 
+#include "convert/converterror.h"
 #include "convert/pipeline.h"
 #include "convert/plotwriter.h"
 #include "twinprobe.h"
@@ -121,6 +122,43 @@ TEST(PlannerTest, LongMovesAreSplitWithinFourDigits) {
                                   PlotterGeometry{60000, 60000, 10000, 10000});
     EXPECT_EQ(run.plotter.x(), 10000);
     EXPECT_EQ(run.plotter.y(), 10000);
+}
+
+// Pen-up legs thousands of steps long against a step or a few: the counts nearest the nominal
+// ones would give the short axis a period of six whole digits at slow speed, which the loader
+// refuses. The pipeline loads the plot and runs it on the twin, so converting is the check.
+TEST(PlannerTest, LongTravelAgainstAFewStepsPlansOnlyLoadableRecords) {
+    struct Case {
+        const char* name;
+        convert::DrawingMm drawing;
+        double steps_per_mm;
+    };
+    const Case cases[] = {
+        {"strokes 40 mm apart", {{{{0, 0}, {5, 0}}, {{45, 0.05}, {50, 0.05}}}}, 80.0},
+        {"strokes 400 mm apart", {{{{0, 0}, {1, 0}}, {{401, 0.1}, {402, 0.1}}}}, 80.0},
+        {"travel against one step", {{{{0, 0}, {1, 0}}, {{401, 0.1}, {402, 0.1}}}}, 10.0},
+    };
+    for (const Case& c : cases) {
+        for (const double speed : {1.0, 0.6, 1.2, 1.8}) {
+            convert::ConvertOptions options;
+            options.steps_per_mm = c.steps_per_mm;
+            options.speedFactor = speed;
+            EXPECT_NO_THROW(convert::convertDrawingMm(c.drawing, options, "test"))
+                << c.name << " at " << speed;
+        }
+    }
+}
+
+// The planner gives up as soon as the table would overflow, and the bound it is checked against
+// first is a true lower bound: a hand-counted case, and never more than a plan's records.
+TEST(PlannerTest, StopsAtTheRecordLimitAndTheFewestRecordsBoundHolds) {
+    const std::vector<StepPath> paths = {{{0, 0}, {30000, 0}, {30000, 25000}, {0, 1}}};
+    // Moves of 0, 30000, 25000, 30000 and 1 steps at most 5000 a record: 0+6+5+6+1.
+    EXPECT_EQ(convert::fewestRecords(paths), 18);
+    const convert::PlannedPlot plan = convert::planPlot(paths, 1.0);
+    EXPECT_LE(convert::fewestRecords(paths), static_cast<std::int64_t>(plan.records.size()));
+    EXPECT_NO_THROW(convert::planPlot(paths, 1.0, plan.records.size()));
+    EXPECT_THROW(convert::planPlot(paths, 1.0, plan.records.size() - 1), convert::ConvertError);
 }
 
 }  // namespace

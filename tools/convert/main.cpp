@@ -9,6 +9,7 @@
 #include "convert/plotfileoutput.h"
 #include "convert/qt/convertdrawing.h"
 #include "options.h"
+#include "text/messages.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
 
     try {
+        checkPlotIsNotTheDrawing(line.output, line.input);
         const ConvertedPlot converted = convertDrawing(line.input, line.options);
         writePlotFile(line.output, converted.plotText);
         const ConvertFigures& f = converted.figures;
@@ -68,6 +70,11 @@ int main(int argc, char* argv[]) {
         return kExitBadInput;
     } catch (const ConvertInternalError& error) {
         std::cerr << "steptrace-convert: " << error.what() << '\n';
+        return kExitInternal;
+    } catch (const std::exception& error) {
+        // A fault of the converter, never of the input: one line all the same.
+        std::cerr << "steptrace-convert: "
+                  << steptrace::messages::converterInternalError(error.what()) << '\n';
         return kExitInternal;
     }
     return 0;

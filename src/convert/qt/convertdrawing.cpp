@@ -49,8 +49,8 @@ DrawingFormat drawingFormatOf(const std::string& path) {
 ConvertedPlot convertDrawing(const std::string& path, const ConvertOptions& options) {
     const DrawingFormat format = drawingFormatOf(path);
     checkNotAFolder(path);
-    DrawingMm drawing = format == DrawingFormat::Svg ? readSvg(path, options.tolerance_mm)
-                                                     : readHpgl(readText(path), path);
+    DrawingMm drawing =
+        format == DrawingFormat::Svg ? readSvg(path, options) : readHpgl(readText(path), path);
     return convertDrawingMm(std::move(drawing), options, path);
 }
 

@@ -14,10 +14,13 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "convert/converterror.h"
 #include "convert/flatten.h"
+#include "convert/reach.h"
 #include "text/messages.h"
 
 namespace steptrace::convert {
@@ -174,9 +177,38 @@ private:
     QtMessageHandler previous_;
 };
 
+// Every curve lies within the hull of its control points, so their extent bounds the drawing's.
+// It is checked against a plot's reach before any curve is flattened (a huge curve would be
+// cut into a great many pieces), and a fit's factor makes the tolerance one of the plotted size.
+template <typename ToMm>
+double flatteningTolerance(const std::vector<QPainterPath>& paths, const ToMm& toMm,
+                           std::optional<double> pageHeight_mm, const ConvertOptions& options) {
+    ExtentMm extent;
+    for (const QPainterPath& painted : paths) {
+        for (int i = 0; i < painted.elementCount(); ++i) {
+            const PointMm p = toMm(painted.elementAt(i));
+            if (extent.empty) extent = {p.x_mm, p.y_mm, p.x_mm, p.y_mm, false};
+            extent.minX_mm = std::min(extent.minX_mm, p.x_mm);
+            extent.maxX_mm = std::max(extent.maxX_mm, p.x_mm);
+            extent.minY_mm = std::min(extent.minY_mm, p.y_mm);
+            extent.maxY_mm = std::max(extent.maxY_mm, p.y_mm);
+        }
+    }
+    if (extent.empty) return options.tolerance_mm;
+    if (options.fit_mm) {
+        const double factor = fitFactor(extent, *options.fit_mm);
+        return factor > 0.0 ? options.tolerance_mm / factor : options.tolerance_mm;
+    }
+    const double bottom_mm = pageHeight_mm ? -*pageHeight_mm : extent.minY_mm;
+    extent.minY_mm -= bottom_mm;
+    extent.maxY_mm -= bottom_mm;
+    checkReach(extent, options.steps_per_mm);
+    return options.tolerance_mm;
+}
+
 }  // namespace
 
-DrawingMm readSvg(const std::string& path, double tolerance_mm) {
+DrawingMm readSvg(const std::string& path, const ConvertOptions& options) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
         throw ConvertError(messages::cannotReadDrawing(path, file.errorString().toStdString()));
@@ -217,6 +249,8 @@ DrawingMm readSvg(const std::string& path, double tolerance_mm) {
     const auto toMm = [&](QPointF p) {
         return PointMm{(p.x() - origin.x()) * xScale, -(p.y() - origin.y()) * yScale};
     };
+    const double tolerance_mm =
+        flatteningTolerance(device.engine().paths(), toMm, pageHeight_mm, options);
     for (const QPainterPath& painted : device.engine().paths()) {
         PolylineMm polyline;
         const auto endPolyline = [&] {
