@@ -42,6 +42,8 @@ using StepPath = std::vector<StepPoint>;
 ExtentMm extentOf(const DrawingMm& drawing);
 // Every point multiplied by `factor` (about the origin, the head's start).
 DrawingMm scaled(DrawingMm drawing, double factor);
+// Every point moved by (dx_mm, dy_mm).
+DrawingMm moved(DrawingMm drawing, double dx_mm, double dy_mm);
 // The summed length of the polylines.
 double lengthOf(const DrawingMm& drawing);
 // The pen-up travel from the start through every path and back: what the ordering shortens.

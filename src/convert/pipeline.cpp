@@ -28,16 +28,33 @@ std::array<std::int32_t, 2> stepExtent(const std::vector<StepPath>& paths) {
     return {high.x - low.x, high.y - low.y};
 }
 
+// A plot never takes the head left of or below its start: the start is the paper's corner.
+void checkAheadOfStart(const std::vector<StepPath>& paths, double steps_per_mm) {
+    StepPoint low;
+    for (const StepPath& path : paths) {
+        for (const StepPoint& p : path) low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    }
+    if (low.x < 0 || low.y < 0) {
+        throw ConvertError(
+            messages::drawingBehindStart(-low.x / steps_per_mm, -low.y / steps_per_mm));
+    }
+}
+
 }  // namespace
 
 ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
                                const std::string& source) {
     if (options.fit_mm)
         drawing = scaled(std::move(drawing), fitFactor(extentOf(drawing), *options.fit_mm));
+    if (options.fit_mm || options.origin == PlotOrigin::Drawing) {
+        const ExtentMm extent = extentOf(drawing);
+        drawing = moved(std::move(drawing), -extent.minX_mm, -extent.minY_mm);
+    }
     checkReach(extentOf(drawing), options.steps_per_mm);
     drawing = orderPaths(std::move(drawing), options.order);
     const std::vector<StepPath> paths = toSteps(drawing, options.steps_per_mm);
     if (paths.empty()) throw ConvertError(messages::nothingToDraw(source));
+    checkAheadOfStart(paths, options.steps_per_mm);
 
     // A plan needs at least one record per vertex; a drawing that cannot fit is refused
     // before any is planned, and the planner stops at a full table.

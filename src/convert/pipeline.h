@@ -12,10 +12,16 @@
 
 namespace steptrace::convert {
 
+// Where the head's start lies on the drawing: the page's lower-left corner, or that of the
+// drawn extent.
+enum class PlotOrigin { Page, Drawing };
+
 struct ConvertOptions {
     double steps_per_mm = 10.0;
-    std::optional<std::array<double, 2>> fit_mm;  // scale the drawing to fit W x H
-    double tolerance_mm = 0.1;                    // how far a flattened curve may stray
+    // Scale the drawn extent to fit W x H, its lower-left corner at the start.
+    std::optional<std::array<double, 2>> fit_mm;
+    PlotOrigin origin = PlotOrigin::Page;
+    double tolerance_mm = 0.1;  // how far a flattened curve may stray
     PathOrder order = PathOrder::Keep;
     double speedFactor = 1.0;  // the speed the plot is made for; 1.0 is normal
 };
@@ -37,8 +43,9 @@ struct ConvertedPlot {
 };
 
 // Converts `drawing` (mm, from the head's start, Y up). `source` names the drawing in
-// messages. Throws ConvertError when there is nothing to draw or too many records, and
-// ConvertInternalError when the twin contradicts the plan.
+// messages. Throws ConvertError when there is nothing to draw, too many records, or a line
+// left of or below the start (a plot never goes there), and ConvertInternalError when the twin
+// contradicts the plan.
 ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
                                const std::string& source);
 

@@ -157,6 +157,15 @@ std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_
     return text;
 }
 
+std::string drawingBehindStart(double left_mm, double below_mm) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the drawing reaches %.1f mm left of and %.1f mm below the start, where a plot "
+                  "never goes: use --origin drawing or --fit",
+                  left_mm, below_mm);
+    return text;
+}
+
 std::string cannotWritePlot(std::string_view path, std::string_view reason) {
     return "cannot write '" + std::string(path) + "': " + std::string(reason);
 }

@@ -91,9 +91,9 @@ TEST_F(CliTest, WritesThePlotBesideTheDrawingAndOneJsonLine) {
     EXPECT_GT(event["run_ms"].get<std::int64_t>(), 0);
 }
 
-// 40 x 30 mm fitted into 100 x 50 mm: the factor is 5/3. At 5 steps per mm the rectangle runs
-// from x 10 -> 83.3 steps (83) to 50 -> 416.7 (417), and from y 5 -> 41.7 (42) to 35 -> 291.7
-// (292).
+// 40 x 30 mm fitted into 100 x 50 mm: the factor is 5/3, and the drawn extent's lower-left
+// corner moves to the start. At 5 steps per mm the rectangle runs from x 0 to 66.7 mm -> 333.3
+// steps (333), and from y 0 to 50 mm -> 250 steps.
 TEST_F(CliTest, FitScalesTheDrawing) {
     const fs::path input = copyFixture("rectangle.svg");
     const ToolResult result = run("--fit 100,50 --steps-per-mm 5 -o '" +
@@ -102,7 +102,7 @@ TEST_F(CliTest, FitScalesTheDrawing) {
     const nlohmann::json event = nlohmann::json::parse(result.out);
     EXPECT_NEAR(event["size_mm"][0].get<double>(), 66.667, 0.001);
     EXPECT_NEAR(event["size_mm"][1].get<double>(), 50.0, 0.001);
-    EXPECT_EQ(event["size_steps"], nlohmann::json({334, 250}));
+    EXPECT_EQ(event["size_steps"], nlohmann::json({333, 250}));
     EXPECT_TRUE(fs::exists(dir_ / "r.mind"));
 }
 

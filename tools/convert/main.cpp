@@ -14,7 +14,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--tolerance MM]\n"
+    "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--origin page|drawing]\n"
+    "                         [--tolerance MM]\n"
     "                         [--order keep|nearest] [--speed high|medium|slow|normal]\n"
     "                         [-o OUT] INPUT\n";
 

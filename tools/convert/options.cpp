@@ -49,6 +49,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             line.options.fit_mm =
                 std::array<double, 2>{positiveNumber(arg, text.substr(0, comma)),
                                       positiveNumber(arg, text.substr(comma + 1))};
+        } else if (arg == "--origin") {
+            const std::string& origin = value();
+            if (origin == "page") {
+                line.options.origin = PlotOrigin::Page;
+            } else if (origin == "drawing") {
+                line.options.origin = PlotOrigin::Drawing;
+            } else {
+                throw UsageError("bad value '" + origin + "' for --origin (page or drawing)");
+            }
         } else if (arg == "--tolerance") {
             line.options.tolerance_mm = positiveNumber(arg, value());
         } else if (arg == "--order") {
