@@ -19,6 +19,7 @@ using PolylineMm = std::vector<PointMm>;
 // Pen-down polylines in drawing order; the pen is up between them.
 struct DrawingMm {
     std::vector<PolylineMm> paths;
+    double clipped_mm = 0.0;  // the length of lines the reader cut off at the page's edge
 };
 
 // The drawing's bounding box; empty when it has no point.

@@ -74,6 +74,7 @@ ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
     figures.size_steps = stepExtent(paths);
     figures.penDown_mm = lengthOf(drawing);
     figures.penUp_mm = penUpTravelOf(drawing);
+    figures.clipped_mm = drawing.clipped_mm;
     figures.run_ms = check.run_ms;
     figures.maxVertexError_steps = check.maxVertexError_steps;
     return converted;

@@ -33,6 +33,7 @@ struct ConvertFigures {
     std::array<std::int32_t, 2> size_steps{};
     double penDown_mm = 0.0;  // the drawing's length
     double penUp_mm = 0.0;    // travel between paths, from the start and back
+    double clipped_mm = 0.0;  // lines cut off at the page's edge
     std::int64_t run_ms = 0;  // the twin's run time at the chosen speed
     std::int32_t maxVertexError_steps = 0;
 };

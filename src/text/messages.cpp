@@ -157,6 +157,14 @@ std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_
     return text;
 }
 
+std::string drawingTooFarFromPage(double width_mm, double height_mm) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the drawing has a line too far from its %g x %g mm page to cut it there",
+                  width_mm, height_mm);
+    return text;
+}
+
 std::string drawingBehindStart(double left_mm, double below_mm) {
     char text[200];
     std::snprintf(text, sizeof text,

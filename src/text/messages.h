@@ -70,6 +70,8 @@ std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacit
 std::string drawingNeedsMoreRecords(std::int64_t capacity);
 // A drawing whose coordinates in steps lie beyond what a plot can reach.
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm);
+// A drawing with a point too far from its page to cut it there.
+std::string drawingTooFarFromPage(double width_mm, double height_mm);
 // A drawing with lines left of or below the head's start.
 std::string drawingBehindStart(double left_mm, double below_mm);
 // The plot file could not be written.

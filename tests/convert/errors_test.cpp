@@ -108,17 +108,17 @@ TEST(ConvertErrorsTest, TooManyRecordsIsFoundBeforePlanning) {
               "use a larger --tolerance or a smaller size");
 }
 
-// Circles of r = 10^11 user units on a 100 mm page of 100 units: refused by their control
-// points before any is flattened; with --fit they are flattened at the fitted size.
+// Circles of r = 10^8 mm on their page: refused by their control points before any is
+// flattened; with --fit they are flattened at the fitted size.
 TEST(ConvertErrorsTest, HugeCurvesAreRefusedBeforeFlattening) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / "steptrace-huge-circles.svg";
     {
         std::ofstream out(path);
-        out << "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='100mm' "
-               "viewBox='0 0 100 100'>";
+        out << "<svg xmlns='http://www.w3.org/2000/svg' width='2e8mm' height='2e8mm' "
+               "viewBox='0 0 2e11 2e11'>";
         for (int i = 0; i < 20; ++i)
-            out << "<circle cx='50' cy='50' r='1e11' fill='none' stroke='black'/>";
+            out << "<circle cx='1e11' cy='1e11' r='1e11' fill='none' stroke='black'/>";
         out << "</svg>";
     }
     const std::string message = messageOf(path.string());
@@ -127,7 +127,7 @@ TEST(ConvertErrorsTest, HugeCurvesAreRefusedBeforeFlattening) {
     const convert::ConvertedPlot fitted = convert::convertDrawing(path.string(), fit);
     std::filesystem::remove(path);
     EXPECT_EQ(message,
-              "the drawing reaches 100000000050 x 100000000050 mm from its origin, too far at 10 "
+              "the drawing reaches 200000000 x 200000000 mm from its origin, too far at 10 "
               "steps per mm: use --fit or fewer --steps-per-mm");
     EXPECT_NEAR(fitted.figures.size_mm[0], 100.0, 0.05);
     EXPECT_NEAR(fitted.figures.size_mm[1], 100.0, 0.05);

@@ -33,7 +33,7 @@ const FixtureCase kFixtures[] = {
     {"rectangle.svg", 140.0, 40.0, 30.0, true},
     {"circle.svg", 125.664, 40.0, 40.0, true},
     {"star.svg", 215.860, 56.0, 54.0, false},
-    {"curves.svg", std::nullopt, 65.0, 47.973, false},
+    {"curves.svg", std::nullopt, 65.0, 45.0, false},  // the arc is cut at the page's top
     {"transforms.svg", 159.071, 68.856, 68.981, false},
     {"pixels.svg", 101.6, 38.1, 12.7, true},
     {"invisible.svg", 120.0, 30.0, 30.0, true},

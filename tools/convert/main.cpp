@@ -63,6 +63,7 @@ int main(int argc, char* argv[]) {
             {"size_steps", {f.size_steps[0], f.size_steps[1]}},
             {"pen_down_mm", rounded(f.penDown_mm)},
             {"pen_up_mm", rounded(f.penUp_mm)},
+            {"clipped_mm", rounded(f.clipped_mm)},
             {"run_ms", f.run_ms},
         };
         std::cout << event.dump() << '\n';

@@ -20,6 +20,7 @@
 
 #include "convert/converterror.h"
 #include "convert/flatten.h"
+#include "convert/pageclip.h"
 #include "convert/reach.h"
 #include "text/messages.h"
 
@@ -242,6 +243,8 @@ DrawingMm readSvg(const std::string& path, const ConvertOptions& options) {
         if (page.width_mm && !page.height_mm) yScale = xScale;
         if (page.height_mm && !page.width_mm) xScale = yScale;
     }
+    std::optional<double> pageWidth_mm = page.width_mm;
+    if (!pageWidth_mm && page.viewBox) pageWidth_mm = page.viewBox->width() * xScale;
     std::optional<double> pageHeight_mm = page.height_mm;
     if (!pageHeight_mm && page.viewBox) pageHeight_mm = page.viewBox->height() * yScale;
 
@@ -290,6 +293,9 @@ DrawingMm readSvg(const std::string& path, const ConvertOptions& options) {
     for (PolylineMm& polyline : drawing.paths) {
         for (PointMm& point : polyline) point.y_mm -= bottom_mm;
     }
+    // The page is the paper: what lies beyond it is cut off, as a renderer cuts it.
+    if (pageWidth_mm && pageHeight_mm)
+        drawing = clippedToPage(std::move(drawing), *pageWidth_mm, *pageHeight_mm);
     return drawing;
 }
 
