@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace steptrace::convert {
@@ -20,6 +21,9 @@ using PolylineMm = std::vector<PointMm>;
 struct DrawingMm {
     std::vector<PolylineMm> paths;
     double clipped_mm = 0.0;  // the length of lines the reader cut off at the page's edge
+    // Each path's layer (its pen colour, or HPGL pen), as the reader names it; empty when the
+    // reader tells none. Only the readers and the split into layers keep it.
+    std::vector<std::string> layers{};
 };
 
 // The drawing's bounding box; empty when it has no point.

@@ -1,9 +1,11 @@
 // A small hand-written HPGL reader: two-letter commands, numeric parameters.
 #include "convert/hpglreader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "convert/converterror.h"
@@ -110,6 +112,12 @@ public:
         penDown_ = down;
     }
     void setRelative(bool relative) { relative_ = relative; }
+    void selectPen(const std::vector<double>& parameters) {
+        endPath();
+        pen_ = parameters.empty()
+                   ? 0
+                   : static_cast<std::int64_t>(std::clamp(parameters.front(), 0.0, 1e6));
+    }
 
     void moveBy(const std::vector<double>& parameters) {
         for (std::size_t i = 0; i + 1 < parameters.size(); i += 2) {
@@ -133,7 +141,10 @@ private:
     static PointMm toMm(double x, double y) { return {x / kHpglUnitsPerMm, y / kHpglUnitsPerMm}; }
 
     void endPath() {
-        if (path_.size() >= 2) drawing_.paths.push_back(std::move(path_));
+        if (path_.size() >= 2) {
+            drawing_.paths.push_back(std::move(path_));
+            drawing_.layers.push_back("pen" + std::to_string(pen_));
+        }
         path_.clear();
     }
 
@@ -141,6 +152,7 @@ private:
     PolylineMm path_;
     bool penDown_ = false;
     bool relative_ = false;
+    std::int64_t pen_ = 1;      // SP n: each pen is a layer
     double x_ = 0.0, y_ = 0.0;  // plotter units
 };
 
@@ -162,7 +174,9 @@ DrawingMm readHpgl(std::string_view text, const std::string& source) {
             plotter.setPen(m == "PD");
         } else if (m == "PA" || m == "PR") {
             plotter.setRelative(m == "PR");
-        } else if (m != "SP") {
+        } else if (m == "SP") {
+            plotter.selectPen(command.parameters);
+        } else {
             scanner.fail(command, "unsupported command (IN, PU, PD, PA, PR and SP are read)");
         }
         if (takesPoints) plotter.moveBy(command.parameters);

@@ -47,9 +47,14 @@ DrawingMm clippedToPage(DrawingMm drawing, double width_mm, double height_mm) {
                                    {0, toUnits(height_mm)}};
     DrawingMm clipped;
     clipped.clipped_mm = drawing.clipped_mm;
-    for (PolylineMm& path : drawing.paths) {
+    for (std::size_t i = 0; i < drawing.paths.size(); ++i) {
+        PolylineMm& path = drawing.paths[i];
+        const auto keep = [&](PolylineMm piece) {
+            clipped.paths.push_back(std::move(piece));
+            if (!drawing.layers.empty()) clipped.layers.push_back(drawing.layers[i]);
+        };
         if (onPage(path, width_mm, height_mm)) {
-            clipped.paths.push_back(std::move(path));
+            keep(std::move(path));
             continue;
         }
         ClipperLib::Path subject;
@@ -70,7 +75,7 @@ DrawingMm clippedToPage(DrawingMm drawing, double width_mm, double height_mm) {
                     {static_cast<double>(p.X) / unitsPerMm, static_cast<double>(p.Y) / unitsPerMm});
             }
             kept_mm += lengthOf(polyline);
-            if (polyline.size() >= 2) clipped.paths.push_back(std::move(polyline));
+            if (polyline.size() >= 2) keep(std::move(polyline));
         }
         clipped.clipped_mm += std::max(0.0, lengthOf(path) - kept_mm);
     }

@@ -42,14 +42,19 @@ void checkAheadOfStart(const std::vector<StepPath>& paths, double steps_per_mm) 
 
 }  // namespace
 
-ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
-                               const std::string& source) {
+DrawingMm placed(DrawingMm drawing, const ConvertOptions& options) {
     if (options.fit_mm)
         drawing = scaled(std::move(drawing), fitFactor(extentOf(drawing), *options.fit_mm));
     if (options.fit_mm || options.origin == PlotOrigin::Drawing) {
         const ExtentMm extent = extentOf(drawing);
         drawing = moved(std::move(drawing), -extent.minX_mm, -extent.minY_mm);
     }
+    return drawing;
+}
+
+ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
+                               const std::string& source) {
+    drawing = placed(std::move(drawing), options);
     checkReach(extentOf(drawing), options.steps_per_mm);
     drawing = orderPaths(std::move(drawing), options.order);
     const std::vector<StepPath> paths = toSteps(drawing, options.steps_per_mm);

@@ -23,7 +23,8 @@ struct ConvertOptions {
     PlotOrigin origin = PlotOrigin::Page;
     double tolerance_mm = 0.1;  // how far a flattened curve may stray
     PathOrder order = PathOrder::Keep;
-    double speedFactor = 1.0;  // the speed the plot is made for; 1.0 is normal
+    double speedFactor = 1.0;          // the speed the plot is made for; 1.0 is normal
+    std::optional<std::string> layer;  // convert this layer only
 };
 
 struct ConvertFigures {
@@ -43,7 +44,11 @@ struct ConvertedPlot {
     ConvertFigures figures;
 };
 
-// Converts `drawing` (mm, from the head's start, Y up). `source` names the drawing in
+// `drawing` scaled and moved as `options` ask: into the --fit box, or with the drawn extent's
+// lower-left corner at the start, or as it is.
+DrawingMm placed(DrawingMm drawing, const ConvertOptions& options);
+
+// Converts `drawing` (mm, from the head's start, Y up), placed first. `source` names the drawing in
 // messages. Throws ConvertError when there is nothing to draw, too many records, or a line
 // left of or below the start (a plot never goes there), and ConvertInternalError when the twin
 // contradicts the plan.

@@ -165,6 +165,17 @@ std::string drawingTooFarFromPage(double width_mm, double height_mm) {
     return text;
 }
 
+std::string noSuchLayer(std::string_view path, std::string_view layer,
+                        const std::vector<std::string>& layers) {
+    std::string known;
+    for (const std::string& name : layers) {
+        if (!known.empty()) known += ", ";
+        known += name;
+    }
+    return "'" + std::string(path) + "' has no layer '" + std::string(layer) + "' (it has " +
+           (known.empty() ? std::string("none") : known) + ")";
+}
+
 std::string drawingBehindStart(double left_mm, double below_mm) {
     char text[200];
     std::snprintf(text, sizeof text,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace steptrace::messages {
 
@@ -72,6 +73,9 @@ std::string drawingNeedsMoreRecords(std::int64_t capacity);
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm);
 // A drawing with a point too far from its page to cut it there.
 std::string drawingTooFarFromPage(double width_mm, double height_mm);
+// --layer names a layer the drawing does not have.
+std::string noSuchLayer(std::string_view path, std::string_view layer,
+                        const std::vector<std::string>& layers);
 // A drawing with lines left of or below the head's start.
 std::string drawingBehindStart(double left_mm, double below_mm);
 // The plot file could not be written.

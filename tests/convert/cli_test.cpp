@@ -156,5 +156,30 @@ TEST_F(CliTest, LongTravelAtSlowSpeedConverts) {
     }
 }
 
+// One plot file per pen colour, named after its number and colour, and a JSON line each.
+TEST_F(CliTest, LayersWriteAPlotEach) {
+    std::ofstream(dir_ / "pens.svg")
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='50mm' height='50mm' "
+           "viewBox='0 0 50 50'><path d='M 5 5 H 20' stroke='red'/>"
+           "<path d='M 5 25 H 20' stroke='blue'/></svg>";
+    const ToolResult result = run("--layers -o '" + (dir_ / "out.mind").string() + "' '" +
+                                  (dir_ / "pens.svg").string() + "'");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::string line;
+    std::vector<std::string> layers, files;
+    while (std::getline(lines, line)) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        layers.push_back(event["layer"]);
+        files.push_back(event["file"]);
+        EXPECT_EQ(event["paths"], 1);
+        EXPECT_TRUE(fs::exists(files.back())) << files.back();
+    }
+    EXPECT_EQ(layers, (std::vector<std::string>{"#ff0000", "#0000ff"}));
+    EXPECT_EQ(files, (std::vector<std::string>{(dir_ / "out-1-ff0000.mind").string(),
+                                               (dir_ / "out-2-0000ff.mind").string()}));
+    EXPECT_FALSE(fs::exists(dir_ / "out.mind"));
+}
+
 }  // namespace
 }  // namespace steptrace::test

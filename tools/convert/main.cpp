@@ -2,10 +2,12 @@
 // JSON line with its figures.
 #include <QGuiApplication>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "convert/converterror.h"
+#include "convert/layers.h"
 #include "convert/plotfileoutput.h"
 #include "convert/qt/convertdrawing.h"
 #include "options.h"
@@ -17,7 +19,7 @@ constexpr const char* kUsage =
     "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--origin page|drawing]\n"
     "                         [--tolerance MM]\n"
     "                         [--order keep|nearest] [--speed high|medium|slow|normal]\n"
-    "                         [-o OUT] INPUT\n";
+    "                         [--layers | --layer NAME] [-o OUT] INPUT\n";
 
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
@@ -26,6 +28,28 @@ constexpr int kExitInternal = 3;
 // Figures in millimetres to a thousandth: more digits would only show rounding noise.
 double rounded(double mm) {
     return std::round(mm * 1000.0) / 1000.0;
+}
+
+nlohmann::ordered_json figuresEvent(const steptrace::convert::ConvertFigures& f) {
+    return {
+        {"event", "converted"},
+        {"records", f.records},
+        {"paths", f.paths},
+        {"size_mm", {rounded(f.size_mm[0]), rounded(f.size_mm[1])}},
+        {"size_steps", {f.size_steps[0], f.size_steps[1]}},
+        {"pen_down_mm", rounded(f.penDown_mm)},
+        {"pen_up_mm", rounded(f.penUp_mm)},
+        {"clipped_mm", rounded(f.clipped_mm)},
+        {"run_ms", f.run_ms},
+    };
+}
+
+// OUT-<n>-<name>.mind beside OUT (without its ".mind").
+std::string layerFileName(const std::string& output, std::size_t n, const std::string& name) {
+    std::filesystem::path stem(output);
+    if (stem.extension() == ".mind") stem.replace_extension();
+    return stem.string() + "-" + std::to_string(n) + "-" + steptrace::convert::fileNamePart(name) +
+           ".mind";
 }
 
 void dropQtNotices(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -51,22 +75,26 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
 
     try {
-        checkPlotIsNotTheDrawing(line.output, line.input);
-        const ConvertedPlot converted = convertDrawing(line.input, line.options);
-        writePlotFile(line.output, converted.plotText);
-        const ConvertFigures& f = converted.figures;
-        const nlohmann::ordered_json event = {
-            {"event", "converted"},
-            {"records", f.records},
-            {"paths", f.paths},
-            {"size_mm", {rounded(f.size_mm[0]), rounded(f.size_mm[1])}},
-            {"size_steps", {f.size_steps[0], f.size_steps[1]}},
-            {"pen_down_mm", rounded(f.penDown_mm)},
-            {"pen_up_mm", rounded(f.penUp_mm)},
-            {"clipped_mm", rounded(f.clipped_mm)},
-            {"run_ms", f.run_ms},
-        };
-        std::cout << event.dump() << '\n';
+        if (!line.layers) {
+            checkPlotIsNotTheDrawing(line.output, line.input);
+            const ConvertedPlot converted = convertDrawing(line.input, line.options);
+            writePlotFile(line.output, converted.plotText);
+            std::cout << figuresEvent(converted.figures).dump() << '\n';
+            return 0;
+        }
+        const std::vector<LayerPlot> layers = convertLayers(line.input, line.options);
+        std::vector<std::string> files;
+        for (std::size_t n = 0; n < layers.size(); ++n) {
+            files.push_back(layerFileName(line.output, n + 1, layers[n].name));
+            checkPlotIsNotTheDrawing(files.back(), line.input);
+        }
+        for (std::size_t n = 0; n < layers.size(); ++n) {
+            writePlotFile(files[n], layers[n].converted.plotText);
+            nlohmann::ordered_json event = figuresEvent(layers[n].converted.figures);
+            event["layer"] = layers[n].name;
+            event["file"] = files[n];
+            std::cout << event.dump() << '\n';
+        }
     } catch (const ConvertError& error) {
         std::cerr << "steptrace-convert: " << error.what() << '\n';
         return kExitBadInput;

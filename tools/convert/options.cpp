@@ -71,6 +71,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (arg == "--speed") {
             line.options.speedFactor = speedFactorOf(value());
+        } else if (arg == "--layers") {
+            line.layers = true;
+        } else if (arg == "--layer") {
+            line.options.layer = value();
         } else if (arg == "-o") {
             line.output = value();
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -80,6 +84,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (inputs.size() != 1) throw UsageError("give exactly one INPUT drawing");
+    if (line.layers && line.options.layer) throw UsageError("give --layers or --layer, not both");
     line.input = inputs.front();
     if (line.output.empty()) {
         line.output = std::filesystem::path(line.input).replace_extension(".mind").string();

@@ -18,7 +18,8 @@ public:
 struct CommandLine {
     ConvertOptions options;
     std::string input;
-    std::string output;  // INPUT with ".mind" unless -o names another
+    std::string output;   // INPUT with ".mind" unless -o names another
+    bool layers = false;  // one plot per layer: OUT-<n>-<name>.mind
 };
 
 // Throws UsageError for an unknown option, a missing or bad value, or not exactly one INPUT.

@@ -11,6 +11,7 @@
 
 #include "convert/converterror.h"
 #include "convert/hpglreader.h"
+#include "convert/layers.h"
 #include "convert/qt/svgreader.h"
 #include "text/messages.h"
 
@@ -46,12 +47,33 @@ DrawingFormat drawingFormatOf(const std::string& path) {
     throw ConvertError(messages::unknownDrawingFormat(path));
 }
 
-ConvertedPlot convertDrawing(const std::string& path, const ConvertOptions& options) {
+namespace {
+
+DrawingMm readDrawing(const std::string& path, const ConvertOptions& options) {
     const DrawingFormat format = drawingFormatOf(path);
     checkNotAFolder(path);
-    DrawingMm drawing =
-        format == DrawingFormat::Svg ? readSvg(path, options) : readHpgl(readText(path), path);
+    return format == DrawingFormat::Svg ? readSvg(path, options) : readHpgl(readText(path), path);
+}
+
+}  // namespace
+
+ConvertedPlot convertDrawing(const std::string& path, const ConvertOptions& options) {
+    DrawingMm drawing = readDrawing(path, options);
+    if (options.layer) drawing = layerOf(drawing, *options.layer, path);
     return convertDrawingMm(std::move(drawing), options, path);
+}
+
+std::vector<LayerPlot> convertLayers(const std::string& path, const ConvertOptions& options) {
+    const DrawingMm drawing = placed(readDrawing(path, options), options);
+    ConvertOptions asPlaced = options;
+    asPlaced.fit_mm.reset();
+    asPlaced.origin = PlotOrigin::Page;
+    std::vector<LayerPlot> plots;
+    for (const std::string& name : layerNamesOf(drawing)) {
+        plots.push_back({name, convertDrawingMm(layerOf(drawing, name, path), asPlaced, path)});
+    }
+    if (plots.empty()) throw ConvertError(messages::nothingToDraw(path));
+    return plots;
 }
 
 }  // namespace steptrace::convert

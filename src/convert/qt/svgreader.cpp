@@ -51,7 +51,15 @@ public:
         if (!stroked && !filled) return;
         // A shape both filled and stroked may come as two calls with the same outline.
         QPainterPath mapped = transform_.map(path);
-        if (paths_.empty() || !(paths_.back() == mapped)) paths_.push_back(std::move(mapped));
+        // The layer is the stroke's colour, else the fill's (the fill is painted first).
+        const std::string colour =
+            (stroked ? pen_.color() : brush_.color()).name().toStdString();
+        if (paths_.empty() || !(paths_.back() == mapped)) {
+            paths_.push_back(std::move(mapped));
+            colours_.push_back(colour);
+        } else if (stroked) {
+            colours_.back() = colour;
+        }
     }
 
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
@@ -64,12 +72,14 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
 
     const std::vector<QPainterPath>& paths() const { return paths_; }
+    const std::vector<std::string>& colours() const { return colours_; }
 
 private:
     QTransform transform_;
     QPen pen_;
     QBrush brush_;
     std::vector<QPainterPath> paths_;
+    std::vector<std::string> colours_;  // "#rrggbb" of each path
 };
 
 class RecordingDevice final : public QPaintDevice {
@@ -254,10 +264,14 @@ DrawingMm readSvg(const std::string& path, const ConvertOptions& options) {
     };
     const double tolerance_mm =
         flatteningTolerance(device.engine().paths(), toMm, pageHeight_mm, options);
-    for (const QPainterPath& painted : device.engine().paths()) {
+    for (std::size_t index = 0; index < device.engine().paths().size(); ++index) {
+        const QPainterPath& painted = device.engine().paths()[index];
         PolylineMm polyline;
         const auto endPolyline = [&] {
-            if (polyline.size() >= 2) drawing.paths.push_back(std::move(polyline));
+            if (polyline.size() >= 2) {
+                drawing.paths.push_back(std::move(polyline));
+                drawing.layers.push_back(device.engine().colours()[index]);
+            }
             polyline.clear();
         };
         for (int i = 0; i < painted.elementCount(); ++i) {
