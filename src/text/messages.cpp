@@ -176,6 +176,11 @@ std::string noSuchLayer(std::string_view path, std::string_view layer,
            (known.empty() ? std::string("none") : known) + ")";
 }
 
+std::string svgNotDrawn(std::string_view path, std::int64_t line, std::string_view what) {
+    return std::string(path) + ": line " + std::to_string(line) + ": " + std::string(what) +
+           " is not converted (it would not be plotted as a renderer draws it)";
+}
+
 std::string drawingBehindStart(double left_mm, double below_mm) {
     char text[200];
     std::snprintf(text, sizeof text,

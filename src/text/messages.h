@@ -76,6 +76,8 @@ std::string drawingTooFarFromPage(double width_mm, double height_mm);
 // --layer names a layer the drawing does not have.
 std::string noSuchLayer(std::string_view path, std::string_view layer,
                         const std::vector<std::string>& layers);
+// An SVG feature the reader would plot otherwise than a renderer draws it.
+std::string svgNotDrawn(std::string_view path, std::int64_t line, std::string_view what);
 // A drawing with lines left of or below the head's start.
 std::string drawingBehindStart(double left_mm, double below_mm);
 // The plot file could not be written.

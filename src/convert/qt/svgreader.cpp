@@ -52,8 +52,7 @@ public:
         // A shape both filled and stroked may come as two calls with the same outline.
         QPainterPath mapped = transform_.map(path);
         // The layer is the stroke's colour, else the fill's (the fill is painted first).
-        const std::string colour =
-            (stroked ? pen_.color() : brush_.color()).name().toStdString();
+        const std::string colour = (stroked ? pen_.color() : brush_.color()).name().toStdString();
         if (paths_.empty() || !(paths_.back() == mapped)) {
             paths_.push_back(std::move(mapped));
             colours_.push_back(colour);
@@ -132,6 +131,50 @@ std::optional<double> lengthMm(QStringView text) {
     return value * factor;
 }
 
+// A presentation property: from the style attribute, else the attribute of that name.
+QString property(const QXmlStreamAttributes& attributes, QLatin1String name) {
+    for (const QString& declaration : attributes.value("style").toString().split(';')) {
+        const qsizetype colon = declaration.indexOf(':');
+        if (colon > 0 && declaration.left(colon).trimmed() == name)
+            return declaration.mid(colon + 1).trimmed();
+    }
+    return attributes.value(name).toString().trimmed();
+}
+
+// What Qt SVG draws otherwise than a renderer draws it (or not at all) is refused in one line
+// that names it, rather than plotted wrongly: nested viewports, symbols, switches, clipping,
+// masks, markers, patterns, dashes, invisible elements and lengths in units inside elements.
+void refuseWhatQtMisdraws(const QXmlStreamReader& xml, const std::string& path) {
+    const auto refuse = [&](const QString& what) {
+        throw ConvertError(messages::svgNotDrawn(path, xml.lineNumber(), what.toStdString()));
+    };
+    for (const char* element :
+         {"svg", "symbol", "switch", "clipPath", "mask", "marker", "pattern"}) {
+        if (xml.name() == QLatin1String(element)) refuse("<" + QString::fromLatin1(element) + ">");
+    }
+    const QXmlStreamAttributes attributes = xml.attributes();
+    const QString tag = "<" + xml.name().toString() + "> with ";
+    if (attributes.hasAttribute("systemLanguage")) refuse(tag + "systemLanguage");
+    const QString dashes = property(attributes, QLatin1String("stroke-dasharray"));
+    if (!dashes.isEmpty() && dashes != QLatin1String("none")) refuse(tag + "stroke-dasharray");
+    const QString visibility = property(attributes, QLatin1String("visibility"));
+    if (visibility == QLatin1String("hidden") || visibility == QLatin1String("collapse"))
+        refuse(tag + "visibility " + visibility);
+    const QString opacity = property(attributes, QLatin1String("opacity"));
+    if (!opacity.isEmpty() && opacity.toDouble() <= 0.0) refuse(tag + "opacity " + opacity);
+    for (const char* paint : {"fill", "stroke"}) {
+        if (property(attributes, QLatin1String(paint)) == QLatin1String("transparent"))
+            refuse(tag + QString::fromLatin1(paint) + " transparent");
+    }
+    for (const char* length :
+         {"x", "y", "width", "height", "cx", "cy", "r", "rx", "ry", "x1", "y1", "x2", "y2"}) {
+        const QString value = attributes.value(QLatin1String(length)).toString().trimmed();
+        if (value.isEmpty() || value.endsWith(QLatin1String("px"))) continue;
+        if (value.back().isLetter() || value.back() == '%')
+            refuse(tag + QString::fromLatin1(length) + "=\"" + value + "\"");
+    }
+}
+
 // The root element's page size and viewBox, read once over the whole file so that an XML
 // error is reported with its line before Qt SVG sees it.
 struct Page {
@@ -145,7 +188,11 @@ Page readPage(const QByteArray& bytes, const std::string& path) {
     bool root = true;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!xml.isStartElement() || !root) continue;
+        if (!xml.isStartElement()) continue;
+        if (!root) {
+            refuseWhatQtMisdraws(xml, path);
+            continue;
+        }
         root = false;
         if (xml.name() != QLatin1String("svg")) {
             throw ConvertError(messages::malformedDrawing(
