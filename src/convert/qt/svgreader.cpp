@@ -180,7 +180,38 @@ void refuseWhatQtMisdraws(const QXmlStreamReader& xml, const std::string& path) 
 struct Page {
     std::optional<double> width_mm, height_mm;
     std::optional<QRectF> viewBox;
+    QString preserveAspectRatio;  // of the root; empty means "xMidYMid meet"
 };
+
+// How the viewBox sits in a page of another aspect ratio ("xMidYMid meet" unless told): one
+// scale for both axes, the smaller ("meet") or the larger ("slice"), and the viewBox aligned
+// at the page's minimum, middle or maximum of each axis; "none" stretches each axis.
+struct AspectFit {
+    bool stretch = false;
+    bool slice = false;
+    double alignX = 0.5, alignY = 0.5;  // 0: min, 0.5: mid, 1: max
+};
+
+AspectFit aspectFitOf(const QString& text) {
+    AspectFit fit;
+    const QStringList words = text.simplified().split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty()) return fit;
+    const QString& align = words.front();
+    if (align == QLatin1String("none")) {
+        fit.stretch = true;
+        return fit;
+    }
+    const auto part = [&](qsizetype at) {
+        const QString name = align.mid(at, 3);
+        return name == QLatin1String("Min") ? 0.0 : name == QLatin1String("Max") ? 1.0 : 0.5;
+    };
+    if (align.size() == 8) {
+        fit.alignX = part(1);
+        fit.alignY = part(5);
+    }
+    fit.slice = words.size() > 1 && words[1] == QLatin1String("slice");
+    return fit;
+}
 
 Page readPage(const QByteArray& bytes, const std::string& path) {
     QXmlStreamReader xml(bytes);
@@ -205,6 +236,7 @@ Page readPage(const QByteArray& bytes, const std::string& path) {
         const QStringList box =
             attributes.value("viewBox").toString().simplified().replace(',', ' ').split(
                 ' ', Qt::SkipEmptyParts);
+        page.preserveAspectRatio = attributes.value("preserveAspectRatio").toString();
         if (box.size() == 4 && box[2].toDouble() > 0 && box[3].toDouble() > 0) {
             page.viewBox =
                 QRectF(box[0].toDouble(), box[1].toDouble(), box[2].toDouble(), box[3].toDouble());
@@ -300,6 +332,15 @@ DrawingMm readSvg(const std::string& path, const ConvertOptions& options) {
         if (page.width_mm && !page.height_mm) yScale = xScale;
         if (page.height_mm && !page.width_mm) xScale = yScale;
     }
+    // A viewBox of another aspect ratio than the page keeps its own, aligned in the page.
+    double offsetX_mm = 0.0, offsetY_mm = 0.0;
+    if (const AspectFit fit = aspectFitOf(page.preserveAspectRatio);
+        page.viewBox && page.width_mm && page.height_mm && !fit.stretch) {
+        const double scale = fit.slice ? std::max(xScale, yScale) : std::min(xScale, yScale);
+        offsetX_mm = (*page.width_mm - page.viewBox->width() * scale) * fit.alignX;
+        offsetY_mm = (*page.height_mm - page.viewBox->height() * scale) * fit.alignY;
+        xScale = yScale = scale;
+    }
     std::optional<double> pageWidth_mm = page.width_mm;
     if (!pageWidth_mm && page.viewBox) pageWidth_mm = page.viewBox->width() * xScale;
     std::optional<double> pageHeight_mm = page.height_mm;
@@ -307,7 +348,8 @@ DrawingMm readSvg(const std::string& path, const ConvertOptions& options) {
 
     DrawingMm drawing;
     const auto toMm = [&](QPointF p) {
-        return PointMm{(p.x() - origin.x()) * xScale, -(p.y() - origin.y()) * yScale};
+        return PointMm{(p.x() - origin.x()) * xScale + offsetX_mm,
+                       -((p.y() - origin.y()) * yScale + offsetY_mm)};
     };
     const double tolerance_mm =
         flatteningTolerance(device.engine().paths(), toMm, pageHeight_mm, options);
