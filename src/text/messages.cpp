@@ -123,14 +123,34 @@ std::string unknownDrawingFormat(std::string_view path) {
            "' is not a drawing steptrace-convert reads (.svg, .plt, .hpgl or .hpg)";
 }
 
+namespace {
+
+// A quoted piece of a drawing in a one-line message: control characters written as \xNN.
+std::string oneLine(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string malformedDrawing(std::string_view path, std::int64_t line, std::string_view detail) {
-    return std::string(path) + ": line " + std::to_string(line) + ": " + std::string(detail);
+    return std::string(path) + ": line " + std::to_string(line) + ": " + oneLine(detail);
 }
 
 std::string malformedHpgl(std::string_view path, std::int64_t line, std::int64_t command,
                           std::string_view mnemonic, std::string_view detail) {
     return std::string(path) + ": line " + std::to_string(line) + ", command " +
-           std::to_string(command) + " (" + std::string(mnemonic) + "): " + std::string(detail);
+           std::to_string(command) + " (" + oneLine(mnemonic) + "): " + oneLine(detail);
 }
 
 std::string nothingToDraw(std::string_view path) {

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "convert/converterror.h"
+#include "convert/hpglreader.h"
 #include "convert/qt/convertdrawing.h"
 
 namespace steptrace::test {
@@ -133,6 +134,19 @@ TEST(ConvertErrorsTest, HugeCurvesAreRefusedBeforeFlattening) {
     EXPECT_NEAR(fitted.figures.size_mm[1], 100.0, 0.05);
     // A circle of 100 mm within 0.1 mm: a few dozen vertices, as for any such circle.
     EXPECT_LT(fitted.figures.records, 1000);
+}
+
+// A message quotes the drawing; a control character there is written out, so that the message
+// stays one line.
+TEST(ConvertErrorsTest, QuotedControlCharactersKeepTheMessageOneLine) {
+    try {
+        convert::readHpgl("I\nN;", "c.plt");
+        ADD_FAILURE() << "no error";
+    } catch (const convert::ConvertError& error) {
+        EXPECT_STREQ(error.what(),
+                     "c.plt: line 1, command 1 (I\\x0a): expected a two-letter command, found "
+                     "'I\\x0a'");
+    }
 }
 
 }  // namespace
