@@ -3,7 +3,7 @@
 # are there. Only the install runs as root: run as a user, the script asks sudo for apt-get and
 # for nothing else.
 set -euo pipefail
-packages=(build-essential cmake clang libclang-rt-14-dev qt6-base-dev libgtest-dev
+packages=(build-essential cmake clang libclang-rt-14-dev qt6-base-dev libgtest-dev hershey-fonts-data
           libgmock-dev libbenchmark-dev nlohmann-json3-dev qt6-svg-dev xvfb xauth xdotool
           fonts-liberation2 desktop-file-utils man-db libpolyclipping-dev
           pkg-config)

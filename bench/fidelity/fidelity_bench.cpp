@@ -1,5 +1,6 @@
-// Drawing fidelity: a star of diagonals drawn by the simulated plotter, once on the virtual
-// clock and once on the real threaded timers, each step stamped with its time.
+// Drawing fidelity: a star of diagonals drawn by the simulated plotter, on the virtual clock (the
+// twin), on the real-time schedule the program runs on, and on the threaded timers it ran on
+// before, each step stamped with its real time.
 //
 // The measure, per record: the largest distance (in steps) of the drawn staircase from the
 // ideal straight segment. The staircase is every position the head takes during the record,
@@ -7,8 +8,8 @@
 // runs from that same start to the start plus the record's requested move, file units / 2 in
 // steps (a rising edge of the step line comes every second tick). Late or bunched ticks on
 // one axis push the staircase off that segment; the virtual run shows what the tick rules
-// alone give (the phase carried between records, the extra tick of the slower axis). Goal:
-// the real run's max within 1 step of the virtual run's.
+// alone give (the phase carried between records, the extra tick of the slower axis). Goals: the
+// schedule's run ends exactly where the twin's does, and its max is within 1 step of the twin's.
 //
 // Usage: fidelity_bench [--rays N] [--radius UNITS]   (default 32 rays of 80 units, about 30 s)
 #include <QCoreApplication>
@@ -17,11 +18,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -32,6 +35,7 @@
 #include "plotter/plottermodel.h"
 #include "port/simulatedport.h"
 #include "timing/qt/threadedtimer.h"
+#include "timing/realtimeschedule.h"
 #include "timing/virtualclock.h"
 
 namespace {
@@ -208,6 +212,39 @@ std::vector<StepSample> realRun(const Machine& loaded) {
         });
 }
 
+// The run on the real-time schedule; `report` receives how it kept the timeline.
+std::vector<StepSample> scheduleRun(const Machine& loaded, TimingReport& report) {
+    RealTimeSchedule schedule(true);
+    const auto poll = schedule.createTimer();
+    const auto x = schedule.createTimer();
+    const auto y = schedule.createTimer();
+    const Clock::time_point begin = Clock::now();
+    return runStar(
+        loaded, {*poll, *x, *y},
+        [begin] { return std::chrono::duration<double, std::milli>(Clock::now() - begin).count(); },
+        [&](MotionControl& motion) {
+            std::mutex mutex;
+            std::condition_variable ended;
+            bool over = false;
+            schedule.setAfterTick([&] {
+                if (motion.phase() == RunPhase::Running && motion.axisTimersArmed()) return;
+                schedule.holdTimeline();
+                std::lock_guard lock(mutex);
+                over = true;
+                ended.notify_all();
+            });
+            schedule.exclusive([&] {
+                schedule.resumeTimeline(std::chrono::microseconds(0));
+                schedule.resetReport();
+            });
+            std::unique_lock lock(mutex);
+            ended.wait(lock, [&] { return over; });
+            lock.unlock();
+            report = schedule.report();
+            schedule.shutDown();
+        });
+}
+
 struct Stats {
     double median = 0, p99 = 0, max = 0;
 };
@@ -252,6 +289,8 @@ int main(int argc, char* argv[]) {
     }
 
     const RunFigures virt = figuresOf(virtualRun(machine), moveAt);
+    TimingReport timing;
+    const RunFigures scheduled = figuresOf(scheduleRun(machine, timing), moveAt);
     const RunFigures real = figuresOf(realRun(machine), moveAt);
 
     std::printf(
@@ -260,13 +299,14 @@ int main(int argc, char* argv[]) {
     std::printf("Largest distance of the staircase from the ideal segment, per record (steps):\n");
     std::printf("  %-22s %8s %8s %8s %10s %14s\n", "", "median", "p99", "max", "length", "end");
     for (const auto& [name, run] :
-         {std::pair{"virtual clock", &virt}, std::pair{"threaded timers", &real}}) {
+         {std::pair{"virtual clock (twin)", &virt}, std::pair{"real-time schedule", &scheduled},
+          std::pair{"threaded timers", &real}}) {
         const Stats s = statsOf(run->deviations);
         std::printf("  %-22s %8.3f %8.3f %8.3f %8.0f ms   (%d, %d)\n", name, s.median, s.p99, s.max,
                     run->lengthMs, run->endX, run->endY);
     }
     const double virtMax = statsOf(virt.deviations).max;
-    const double realMax = statsOf(real.deviations).max;
+    const double scheduledMax = statsOf(scheduled.deviations).max;
     // The record where the real run strays furthest beyond the virtual one, its length and the
     // longest pause between two of its steps in each run: late ticks are never made up, so a
     // held-up GUI thread (a long pause) or a little lateness on every tick (a longer record,
@@ -293,10 +333,29 @@ int main(int argc, char* argv[]) {
     }
     double load[1] = {0};
     if (getloadavg(load, 1) == 1) std::printf("  load average (1 min) %.2f\n", load[0]);
-    std::printf("  real run %+.1f %% of the virtual run's length (wall clock against virtual ms)\n",
-                100.0 * (real.lengthMs - virt.lengthMs) / virt.lengthMs);
-    const bool met = real.deviations.size() == virt.deviations.size() && realMax <= virtMax + 1.0;
-    std::printf("  goal: real max %.3f within 1 step of virtual max %.3f: %s\n", realMax, virtMax,
-                met ? "met" : "NOT met");
+    for (const auto& [name, run] :
+         {std::pair{"real-time schedule", &scheduled}, std::pair{"threaded timers", &real}}) {
+        std::printf(
+            "  %-18s %+.2f %% of the twin's length; ends at (%d, %d), the twin at (%d, %d)"
+            ": %s\n",
+            name, 100.0 * (run->lengthMs - virt.lengthMs) / virt.lengthMs, run->endX, run->endY,
+            virt.endX, virt.endY,
+            run->endX == virt.endX && run->endY == virt.endY ? "identical" : "DIFFERENT");
+    }
+    std::printf(
+        "  real-time schedule: %.1f ms behind the twin (%.3f %%), late p50 %lld p99 %lld "
+        "max %lld us, %llu shifts over 1 ms%s\n",
+        static_cast<double>(timing.behindUs) / 1000.0,
+        100.0 * static_cast<double>(timing.behindUs) / 1000.0 / virt.lengthMs,
+        static_cast<long long>(timing.lateP50Us), static_cast<long long>(timing.lateP99Us),
+        static_cast<long long>(timing.lateMaxUs), static_cast<unsigned long long>(timing.shifts),
+        timing.realTimePriority ? ", real-time priority" : "");
+    const bool sameEnd = scheduled.endX == virt.endX && scheduled.endY == virt.endY;
+    const bool met = sameEnd && scheduled.deviations.size() == virt.deviations.size() &&
+                     scheduledMax <= virtMax + 1.0;
+    std::printf(
+        "  goal: schedule ends at the twin's end, max %.3f within 1 step of the twin's "
+        "%.3f: %s\n",
+        scheduledMax, virtMax, met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Program entry: one machine for the whole run, the port devices, the timers, the main window,
 // the drawing window and the message loop.
 #include <QApplication>
+#include <chrono>
 #include <csignal>
 #include <memory>
+#include <utility>
 
 #include "motion/machine.h"
 #include "plotter/commandedport.h"
@@ -10,7 +12,7 @@
 #include "port/hardwareportfactory.h"
 #include "port/simulatedport.h"
 #include "timing/qt/quitonsignal.h"
-#include "timing/qt/threadedtimer.h"
+#include "timing/realtimeschedule.h"
 #include "ui/drawing/drawingwindow.h"
 #include "ui/drawing/drawingwiring.h"
 #include "ui/mainwindow/tform1.h"
@@ -32,15 +34,27 @@ int main(int argc, char* argv[]) {
     fallbackPlotter.attach(&plotter);
     steptrace::HardwarePortFactory hardware(fallbackPlotter);
     steptrace::CommandedPortFactory ports(hardware, plotter);
+    // The real run is the twin's run: one schedule releases the ticks of all three timers in
+    // the virtual clock's order, on a thread of its own (docs/threads.md).
+    // It stands at 0 until the windows are made.
+    steptrace::RealTimeSchedule schedule(true);
     steptrace::ui::TForm1 Form1(
         machine,
-        {std::make_unique<steptrace::ThreadedTimer>(), std::make_unique<steptrace::ThreadedTimer>(),
-         std::make_unique<steptrace::ThreadedTimer>()},
-        ports);
-    steptrace::ui::DrawingWindow drawing(machine, plotter, steptrace::ui::drawingHooksFor(Form1));
+        {schedule.createTimer(), schedule.createTimer(), schedule.createTimer(), &schedule}, ports);
+    steptrace::ui::DrawingHooks hooks = steptrace::ui::drawingHooksFor(Form1);
+    hooks.timelineMs = [&schedule] { return schedule.timelineMs(); };
+    hooks.timing = [&schedule] { return schedule.report(); };
+    steptrace::ui::DrawingWindow drawing(machine, plotter, std::move(hooks));
+    // Every run's report starts with the run.
+    QObject::connect(&Form1, &steptrace::ui::TForm1::runStarted, &drawing,
+                     [&schedule] { schedule.exclusive([&schedule] { schedule.resetReport(); }); });
     steptrace::ui::connectDrawingWindow(Form1, drawing, ports);
+    schedule.exclusive([&schedule] { schedule.resumeTimeline(std::chrono::microseconds(0)); });
     Form1.show();
     // Beside the main window; it shows itself when the simulated plotter is in use.
     steptrace::ui::placeBeside(Form1, drawing);
-    return app.exec();
+    const int status = app.exec();
+    // No tick runs while the windows and their timers go.
+    schedule.shutDown();
+    return status;
 }

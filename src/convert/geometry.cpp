@@ -84,7 +84,9 @@ std::vector<StepPath> toSteps(const DrawingMm& drawing, double steps_per_mm) {
                 static_cast<std::int32_t>(std::lround(point.y_mm * steps_per_mm))};
             if (steps.empty() || !(steps.back() == rounded)) steps.push_back(rounded);
         }
-        if (steps.size() >= 2) stepPaths.push_back(std::move(steps));
+        if (steps.size() >= 2 || (path.size() == 1 && !steps.empty())) {
+            stepPaths.push_back(std::move(steps));
+        }
     }
     return stepPaths;
 }

@@ -17,7 +17,8 @@ struct PointMm {
 
 using PolylineMm = std::vector<PointMm>;
 
-// Pen-down polylines in drawing order; the pen is up between them.
+// Pen-down polylines in drawing order; the pen is up between them. A polyline of one point
+// is a dot: the pen lowered and raised in place.
 struct DrawingMm {
     std::vector<PolylineMm> paths;
     double clipped_mm = 0.0;  // the length of lines the reader cut off at the page's edge
@@ -54,8 +55,8 @@ double lengthOf(const DrawingMm& drawing);
 // The pen-up travel from the start through every path and back: what the ordering shortens.
 double penUpTravelOf(const DrawingMm& drawing);
 
-// Rounds every point to the nearest step, drops repeated points, and drops paths that do not
-// move the pen at all.
+// Rounds every point to the nearest step and drops repeated points; a path of one point stays
+// a dot, and a longer path that rounds to one point is dropped.
 std::vector<StepPath> toSteps(const DrawingMm& drawing, double steps_per_mm);
 
 }  // namespace steptrace::convert

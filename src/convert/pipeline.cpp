@@ -43,6 +43,15 @@ void checkAheadOfStart(const std::vector<StepPath>& paths, double steps_per_mm) 
 }  // namespace
 
 DrawingMm placed(DrawingMm drawing, const ConvertOptions& options) {
+    // Turned and mirrored in place: the drawn extent keeps its lower-left corner, so that a
+    // drawing on the page stays on it.
+    const ExtentMm upright = extentOf(drawing);
+    drawing = oriented(std::move(drawing), options.orientation);
+    if (!upright.empty) {
+        const ExtentMm turned = extentOf(drawing);
+        drawing = moved(std::move(drawing), upright.minX_mm - turned.minX_mm,
+                        upright.minY_mm - turned.minY_mm);
+    }
     if (options.fit_mm)
         drawing = scaled(std::move(drawing), fitFactor(extentOf(drawing), *options.fit_mm));
     if (options.fit_mm || options.origin == PlotOrigin::Drawing) {

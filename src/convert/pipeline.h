@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert/geometry.h"
+#include "convert/orientation.h"
 #include "convert/pathorder.h"
 
 namespace steptrace::convert {
@@ -18,6 +20,7 @@ enum class PlotOrigin { Page, Drawing };
 
 struct ConvertOptions {
     double steps_per_mm = 10.0;
+    Orientation orientation;  // turned and mirrored in place before the fit
     // Scale the drawn extent to fit W x H, its lower-left corner at the start.
     std::optional<std::array<double, 2>> fit_mm;
     PlotOrigin origin = PlotOrigin::Page;
@@ -42,10 +45,12 @@ struct ConvertFigures {
 struct ConvertedPlot {
     std::string plotText;
     ConvertFigures figures;
+    std::vector<std::string> ignored;  // what the reader read and left out, for --verbose
 };
 
-// `drawing` scaled and moved as `options` ask: into the --fit box, or with the drawn extent's
-// lower-left corner at the start, or as it is.
+// `drawing` turned and mirrored in place (its lower-left corner kept), then scaled and moved as
+// `options` ask: into the --fit box, or with the drawn extent's lower-left corner at the start,
+// or as it is.
 DrawingMm placed(DrawingMm drawing, const ConvertOptions& options);
 
 // Converts `drawing` (mm, from the head's start, Y up), placed first. `source` names the drawing in

@@ -101,6 +101,16 @@ public:
         }
     }
 
+    // A dot: the pen travels up to the step beside `target` on the side it comes from (never
+    // left of the start, where a plot does not go), and is lowered by a one-step record onto
+    // it. A record writes the pen only with a tick, so a dot cannot be made without a step.
+    void dot(StepPoint target) {
+        std::int32_t side = target.x >= state_.head.x ? 1 : -1;
+        if (target.x - side < 0) side = -1;
+        moveTo({target.x - side, target.y}, false);
+        moveTo(target, true);
+    }
+
     void markVertex(StepPoint target) { plot_.vertices.push_back({plot_.records.size(), target}); }
 
     PlannedPlot finish() {
@@ -208,6 +218,11 @@ PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
                      std::size_t maxRecords) {
     Planner planner(speedFactor, maxRecords);
     for (const StepPath& path : paths) {
+        if (path.size() == 1) {
+            planner.dot(path.front());
+            planner.markVertex(path.front());
+            continue;
+        }
         for (std::size_t i = 0; i < path.size(); ++i) {
             planner.moveTo(path[i], i > 0);
             planner.markVertex(path[i]);

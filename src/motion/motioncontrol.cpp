@@ -58,8 +58,11 @@ void MotionControl::plot_diagram() {
     if (machine_.plot.table.end_position <= 0) {
         return;
     }
-    // "stop" halts the status poll too; a new run needs the limit switches again.
+    // "stop" halts the status poll too; a new run needs the limit switches again. The poll
+    // begins a full wait with the run, so that it reads the switches at the same points of
+    // every run as it does in the twin, which starts the two together.
     timers_.ThreadedTimer3.setEnabled(true);
+    timers_.ThreadedTimer3.restartWait();
     sequencer_.plot_diagram();
 }
 
@@ -93,6 +96,10 @@ void MotionControl::ThreadedTimer6Timer() {
 
 void MotionControl::Next_cord() {
     sequencer_.Next_cord();
+}
+
+std::pair<bool, bool> MotionControl::keptAxisWaits() const {
+    return {timers_.ThreadedTimer5.waitKept(), timers_.ThreadedTimer6.waitKept()};
 }
 
 bool MotionControl::axisTimersArmed() const {

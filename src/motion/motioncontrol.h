@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "motion/machine.h"
 #include "motion/runsequencer.h"
@@ -53,6 +54,9 @@ public:
     RunPhase phase() const { return sequencer_.phase(); }
     // Whether an axis timer is enabled with a non-zero interval.
     bool axisTimersArmed() const;
+    // Whether the X and the Y timer are halted in a wait that the next run's first tick of that
+    // axis finishes (at once, when its end has passed).
+    std::pair<bool, bool> keptAxisWaits() const;
 
     // Reports a failed port access; all three timers are already stopped when it is called.
     void setOnFailure(std::function<void(const std::string& message)> onFailure);

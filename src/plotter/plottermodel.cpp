@@ -30,9 +30,16 @@ PlotterModel::PlotterModel(PlotterGeometry geometry) {
 
 void PlotterModel::setGeometry(PlotterGeometry geometry) {
     geometry_ = geometry;
-    penDownSteps_ = penUpSteps_ = lostSteps_ = switchClosures_ = 0;
-    drawBox_.reset();
+    clearCounts();
     home();
+}
+
+void PlotterModel::clearCounts() {
+    penDownSteps_ = 0;
+    penUpSteps_ = 0;
+    lostSteps_ = 0;
+    switchClosures_ = 0;
+    drawBox_.reset();
 }
 
 void PlotterModel::home() {

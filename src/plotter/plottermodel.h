@@ -77,6 +77,9 @@ public:
     const PlotterGeometry& geometry() const { return geometry_; }
     // Puts the head back to the start position; the counts and the data register stay.
     void home();
+    // Counts anew from here: steps, closures and the drawing's box; the head, the data register
+    // and the switches stay.
+    void clearCounts();
 
     void dataWritten(std::uint8_t data) override;
     // The status register: 127 with every switch open; closed switches clear or set their line.

@@ -11,15 +11,18 @@ namespace steptrace {
 // Everything a run needs, made in the program's order: the timers' creation order is the
 // order of ticks due at the same millisecond (poll, X, Y).
 struct TwinRunner::Rig {
-    Rig(const Machine& loaded, const PlotterGeometry& geometry)
-        : machine(loaded), plotter(geometry), recorder(plotter, [this] { return clock.now(); }) {
-        machine.run = RunState{};
+    Rig(const Machine& loaded, const PlotterModel& start)
+        : machine(loaded),
+          plotter(start),
+          recorder(plotter, [this] { return clock.now() - startMs; }) {
+        plotter.clearCounts();
         bus.attach(&plotter);
         plotter.setStepObserver(&recorder);
     }
 
     Machine machine;
     VirtualClock clock;
+    std::int64_t startMs = 0;  // the clock's time at "Start plotter"; times are told from it
     std::unique_ptr<TickTimer> poll = clock.createTimer();
     std::unique_ptr<TickTimer> xAxis = clock.createTimer();
     std::unique_ptr<TickTimer> yAxis = clock.createTimer();
@@ -31,16 +34,49 @@ struct TwinRunner::Rig {
     MotionControl motion{machine, {*poll, *xAxis, *yAxis}, port};
 };
 
+namespace {
+
+Machine freshRun(const Machine& loaded) {
+    Machine machine = loaded;
+    machine.run = RunState{};
+    return machine;
+}
+
+// Leaves `timer` halted in a wait that ends at the clock's next millisecond, as an axis timer
+// is left by a stop or by the other axis's record end.
+void keepWait(TickTimer& timer) {
+    timer.setInterval(1);
+    timer.setEnabled(true);
+    timer.setEnabled(false);
+}
+
+}  // namespace
+
 TwinRunner::TwinRunner(const Machine& loaded, const PlotterGeometry& geometry)
-    : rig_(std::make_unique<Rig>(loaded, geometry)) {
+    : TwinRunner(freshRun(loaded), TwinStart{PlotterModel(geometry)}) {}
+
+TwinRunner::TwinRunner(const Machine& loaded, const TwinStart& start)
+    : rig_(std::make_unique<Rig>(loaded, start.plotter)) {
+    // A kept wait ended long ago when the run starts: its first tick comes at once. The run
+    // then starts a millisecond later on the clock, and every time is told from there.
+    if (start.xWaitKept || start.yWaitKept) {
+        if (start.xWaitKept) keepWait(*rig_->xAxis);
+        if (start.yWaitKept) keepWait(*rig_->yAxis);
+        rig_->startMs = 1;
+        rig_->clock.advanceTo(rig_->startMs);
+    }
     rig_->motion.plot_diagram();
     position_ = rig_->machine.plot.table.cursor.index();
 }
 
 TwinRunner::~TwinRunner() = default;
 
+std::int64_t TwinRunner::sinceStart(std::int64_t clockMs) const {
+    return clockMs - rig_->startMs;
+}
+
 std::int64_t TwinRunner::nowMs() const {
-    return rig_->clock.now();
+    return sinceStart(rig_->clock.now());
 }
 
 bool TwinRunner::runFor(std::size_t ticks, std::int64_t untilMs) {
@@ -51,16 +87,16 @@ bool TwinRunner::runFor(std::size_t ticks, std::int64_t untilMs) {
         const std::optional<std::int64_t> next = rig.clock.nextTickTime();
         if (rig.motion.phase() != RunPhase::Running || !rig.motion.axisTimersArmed() || !next) {
             finish();
-        } else if (*next > untilMs) {
-            rig.clock.advanceTo(untilMs);
+        } else if (sinceStart(*next) > untilMs) {
+            rig.clock.advanceTo(rig.startMs + untilMs);
             finish();
         } else {
             rig.clock.step();
             if (cursor.index() != position_) {
                 rig.recorder.markBoundary();
-                result_.records.push_back({position_, recordStartMs_, rig.clock.now()});
+                result_.records.push_back({position_, recordStartMs_, nowMs()});
                 position_ = cursor.index();
-                recordStartMs_ = rig.clock.now();
+                recordStartMs_ = nowMs();
             }
         }
     }
@@ -71,18 +107,31 @@ void TwinRunner::finish() {
     Rig& rig = *rig_;
     rig.recorder.markBoundary();
     result_.path = rig.recorder.path();
-    result_.endMs = rig.clock.now();
+    result_.endMs = nowMs();
     result_.complete = rig.motion.phase() == RunPhase::Done;
     result_.plotter = rig.plotter;
     result_.plotter.setStepObserver(nullptr);
     finished_ = true;
 }
 
-TwinRun runTwin(const Machine& loaded, const PlotterGeometry& geometry, std::int64_t untilMs) {
-    TwinRunner runner(loaded, geometry);
+namespace {
+
+TwinRun runWhole(TwinRunner& runner, std::int64_t untilMs) {
     while (!runner.runFor(1 << 16, untilMs)) {
     }
     return runner.takeResult();
+}
+
+}  // namespace
+
+TwinRun runTwin(const Machine& loaded, const PlotterGeometry& geometry, std::int64_t untilMs) {
+    TwinRunner runner(loaded, geometry);
+    return runWhole(runner, untilMs);
+}
+
+TwinRun runTwin(const Machine& loaded, const TwinStart& start, std::int64_t untilMs) {
+    TwinRunner runner(loaded, start);
+    return runWhole(runner, untilMs);
 }
 
 }  // namespace steptrace

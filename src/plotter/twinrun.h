@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "motion/machine.h"
@@ -34,12 +35,27 @@ struct TwinRun {
     PlotterModel plotter;    // as the run left it: head, pen, counts, switches
 };
 
+// Where a twin run starts: the machine as it stands when "Start plotter" is pressed.
+struct TwinStart {
+    explicit TwinStart(PlotterModel plotter, bool xWaitKept = false, bool yWaitKept = false)
+        : plotter(std::move(plotter)), xWaitKept(xWaitKept), yWaitKept(yWaitKept) {}
+
+    PlotterModel plotter;  // its head, data register and travel area; its counts start anew
+    bool xWaitKept;        // the X timer is halted in a wait: its first tick comes at once
+    bool yWaitKept;
+};
+
 // A twin run that can be carried out a slice at a time, so a caller can keep a window
 // responsive or give up on a plot that runs for days.
 class TwinRunner {
 public:
-    // Copies `loaded` (settings and table); the run starts at virtual time 0.
+    // Copies `loaded` (settings and table); the run starts at virtual time 0, on a machine
+    // fresh from the program's start with the head at the geometry's start.
     TwinRunner(const Machine& loaded, const PlotterGeometry& geometry);
+    // The same from the machine's true state: `loaded` with its table as it stands (directions
+    // a switch rewrote included), the data register as last written and the status byte as
+    // last read, and the plotter and timers as `start` gives them.
+    TwinRunner(const Machine& loaded, const TwinStart& start);
     ~TwinRunner();
     TwinRunner(const TwinRunner&) = delete;
     TwinRunner& operator=(const TwinRunner&) = delete;
@@ -60,6 +76,8 @@ private:
     struct Rig;
     void finish();
 
+    std::int64_t sinceStart(std::int64_t clockMs) const;
+
     std::unique_ptr<Rig> rig_;
     TwinRun result_;
     std::int32_t position_ = 0;  // the record running now
@@ -69,6 +87,8 @@ private:
 
 // The whole twin run at once.
 TwinRun runTwin(const Machine& loaded, const PlotterGeometry& geometry,
+                std::int64_t untilMs = TwinRunner::kNoLimit);
+TwinRun runTwin(const Machine& loaded, const TwinStart& start,
                 std::int64_t untilMs = TwinRunner::kNoLimit);
 
 }  // namespace steptrace

@@ -38,6 +38,12 @@ public:
     virtual void setThreadPriority(ThreadPriority priority) = 0;
     virtual void setOnTimer(Handler handler) = 0;
     virtual void setOnError(ErrorHandler handler) = 0;
+    // Drops the wait in progress (and a tick on its way) and, if the timer ticks, begins a full
+    // new wait now. Called from the timer's own handler it does nothing: the next wait begins
+    // when the handler returns anyway.
+    virtual void restartWait() = 0;
+    // Whether the timer is halted with a wait in progress, which it finishes when started again.
+    virtual bool waitKept() const = 0;
 };
 
 }  // namespace steptrace

@@ -28,6 +28,12 @@ public:
         });
     }
     void setOnError(ErrorHandler handler) override { onError_ = std::move(handler); }
+    bool waitKept() const override { return !ticking() && wait_ == Wait::InProgress; }
+    void restartWait() override {
+        if (wait_ == Wait::InHandler) return;
+        wait_ = Wait::None;
+        if (ticking()) beginWait();
+    }
 
     // When this timer's next tick is due, if it can tick; a wait whose end has passed while
     // the timer was halted is due at once.

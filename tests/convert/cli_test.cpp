@@ -120,10 +120,36 @@ TEST_F(CliTest, BadInputGivesOneLineAndLeavesNoFile) {
     EXPECT_EQ(left, std::vector<fs::path>{"malformed.plt"});
 }
 
+// A 40 x 20 mm rectangle turned a quarter stands 20 x 40; mirrored, it keeps its size. With
+// --verbose the commands read and ignored are named on standard error.
+TEST_F(CliTest, RotateMirrorAndVerbose) {
+    const fs::path input = dir_ / "r.plt";
+    std::ofstream(input) << "IN;SP1;PS4;PD1600,0,1600,800,0,800,0,0;PU;SP0;";
+    const struct {
+        const char* args;
+        double width_mm, height_mm;
+        const char* err;
+    } cases[] = {
+        {"--rotate 90", 20, 40, ""},
+        {"--rotate 180 --mirror x", 40, 20, ""},
+        {"--mirror y --rotate 270 --fit 10,10", 5, 10, ""},
+        {"--verbose", 40, 20, "steptrace-convert: read and ignored: PS (1)\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult result = run(std::string(c.args) + " -o '" + (dir_ / "r.mind").string() +
+                                      "' '" + input.string() + "'");
+        ASSERT_EQ(result.exitStatus, 0) << c.args << ": " << result.err;
+        const nlohmann::json event = nlohmann::json::parse(result.out);
+        EXPECT_NEAR(event["size_mm"][0].get<double>(), c.width_mm, 1e-9) << c.args;
+        EXPECT_NEAR(event["size_mm"][1].get<double>(), c.height_mm, 1e-9) << c.args;
+        EXPECT_EQ(result.err, c.err) << c.args;
+    }
+}
+
 TEST_F(CliTest, UsageErrorsExitTwo) {
-    for (const char* args :
-         {"", "--order sideways x.svg", "--fit 100 x.svg", "--tolerance -1 x.svg",
-          "--speed warp x.svg", "a.svg b.svg", "--frobnicate x.svg"}) {
+    for (const char* args : {"", "--order sideways x.svg", "--fit 100 x.svg",
+                             "--tolerance -1 x.svg", "--speed warp x.svg", "a.svg b.svg",
+                             "--frobnicate x.svg", "--rotate 45 x.svg", "--mirror z x.svg"}) {
         const ToolResult result = run(args);
         EXPECT_EQ(result.exitStatus, 2) << args;
         EXPECT_NE(result.err.find("usage: steptrace-convert"), std::string::npos) << args;

@@ -140,7 +140,7 @@ TEST(ConvertErrorsTest, HugeCurvesAreRefusedBeforeFlattening) {
 // stays one line.
 TEST(ConvertErrorsTest, QuotedControlCharactersKeepTheMessageOneLine) {
     try {
-        convert::readHpgl("I\nN;", "c.plt");
+        convert::readHpgl("I\nN;", "c.plt", 0.1);
         ADD_FAILURE() << "no error";
     } catch (const convert::ConvertError& error) {
         EXPECT_STREQ(error.what(),

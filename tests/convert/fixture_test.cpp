@@ -57,7 +57,7 @@ convert::DrawingMm readFixture(const std::string& path) {
     if (convert::drawingFormatOf(path) == convert::DrawingFormat::Svg) {
         return convert::readSvg(path, ConvertOptions{});
     }
-    return convert::readHpgl(readFileBytes(path), path);
+    return convert::readHpgl(readFileBytes(path), path, ConvertOptions{}.tolerance_mm);
 }
 
 class FixtureTest : public testing::TestWithParam<std::tuple<FixtureCase, double>> {};

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "convert/flatten.h"
+#include "convert/orientation.h"
 #include "convert/pathorder.h"
 
 namespace steptrace::test {
@@ -104,6 +105,24 @@ TEST(PathOrderTest, NearestMatchesThePlainGreedySearch) {
         const convert::DrawingMm plain = greedy(drawing);
         EXPECT_DOUBLE_EQ(convert::penUpTravelOf(grid), convert::penUpTravelOf(plain));
         EXPECT_LT(convert::penUpTravelOf(grid), convert::penUpTravelOf(drawing));
+    }
+}
+
+// The point (1, 2) mirrored, then turned counterclockwise about the origin.
+TEST(OrientationTest, MirrorsThenTurnsAboutTheOrigin) {
+    using convert::Mirror;
+    const struct {
+        convert::Orientation orientation;
+        convert::PointMm expected;
+    } cases[] = {
+        {{0, Mirror::None}, {1, 2}},  {{1, Mirror::None}, {-2, 1}}, {{2, Mirror::None}, {-1, -2}},
+        {{3, Mirror::None}, {2, -1}}, {{0, Mirror::X}, {-1, 2}},    {{0, Mirror::Y}, {1, -2}},
+        {{1, Mirror::X}, {-2, -1}},
+    };
+    for (const auto& c : cases) {
+        const convert::DrawingMm drawing = convert::oriented({{{{1, 2}}}}, c.orientation);
+        EXPECT_EQ(drawing.paths[0][0].x_mm, c.expected.x_mm) << c.orientation.quarterTurns;
+        EXPECT_EQ(drawing.paths[0][0].y_mm, c.expected.y_mm) << c.orientation.quarterTurns;
     }
 }
 

@@ -27,7 +27,7 @@ const DrawCase kDrawCases[] = {
     {"PenChangesSplitPaths", "SP2;PD40,0;SP1;PD80,0;SP0;", {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}}},
     {"CommandsWithoutSemicolons", "PU0,0PD40,0PU", {{{0, 0}, {1, 0}}}},
     {"InResetsPenAndMode", "PR;PD40,0;IN;PD40,0;", {{{0, 0}, {1, 0}}, {{0, 0}, {1, 0}}}},
-    {"NothingDrawn", "IN;PU100,100;PD;PU;", {}},
+    {"NothingDrawn", "IN;PU100,100;PU0,0;", {}},
 };
 
 void PrintTo(const DrawCase& c, std::ostream* out) {
@@ -37,7 +37,7 @@ void PrintTo(const DrawCase& c, std::ostream* out) {
 class HpglDrawTest : public testing::TestWithParam<DrawCase> {};
 
 TEST_P(HpglDrawTest, ReadsThePolylines) {
-    const DrawingMm drawing = convert::readHpgl(GetParam().hpgl, "t.plt");
+    const DrawingMm drawing = convert::readHpgl(GetParam().hpgl, "t.plt", 0.1);
     ASSERT_EQ(drawing.paths.size(), GetParam().paths.size());
     for (std::size_t p = 0; p < drawing.paths.size(); ++p) {
         ASSERT_EQ(drawing.paths[p].size(), GetParam().paths[p].size()) << "path " << p;
@@ -58,8 +58,8 @@ struct ErrorCase {
 };
 
 const ErrorCase kErrorCases[] = {
-    {"UnknownCommand", "IN;\nPU0,0;\nLBhello;",
-     "t.plt: line 3, command 3 (LB): unsupported command (IN, PU, PD, PA, PR and SP are read)"},
+    {"UnknownCommand", "IN;\nPU0,0;\nZZhello;",
+     "t.plt: line 3, command 3 (ZZ): unsupported command"},
     {"BadNumber", "IN;PD10,1.2.3;", "t.plt: line 1, command 2 (PD): '1.2.3' is not a number"},
     {"LetterInsteadOfCommand", "IN;PD10,1x0;",
      "t.plt: line 1, command 3 (x0): expected a two-letter command, found 'x0'"},
@@ -77,7 +77,7 @@ class HpglErrorTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(HpglErrorTest, NamesLineAndCommand) {
     try {
-        convert::readHpgl(GetParam().hpgl, "t.plt");
+        convert::readHpgl(GetParam().hpgl, "t.plt", 0.1);
         FAIL() << "no error";
     } catch (const convert::ConvertError& error) {
         EXPECT_STREQ(error.what(), GetParam().message);

@@ -109,7 +109,7 @@ TEST_F(LayersTest, OneLayerByNameOrItsMessage) {
 
 TEST(HpglLayersTest, SelectPenChoosesTheLayer) {
     const convert::DrawingMm drawing = convert::readHpgl(
-        "IN;SP1;PD400,0;PU;SP2;PU0,400;PD400,400;SP1;PU0,800;PD400,800;SP;PD0,0;", "pens.plt");
+        "IN;SP1;PD400,0;PU;SP2;PU0,400;PD400,400;SP1;PU0,800;PD400,800;SP;PD0,0;", "pens.plt", 0.1);
     EXPECT_EQ(drawing.layers, (std::vector<std::string>{"pen1", "pen2", "pen1", "pen0"}));
     EXPECT_EQ(convert::layerNamesOf(drawing), (std::vector<std::string>{"pen1", "pen2", "pen0"}));
 }

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.steps_per_mm = (data[0] & 0x10) ? 80.0 : 10.0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
-        const convert::DrawingMm drawing = convert::readHpgl(text, "fuzz.plt");
+        const convert::DrawingMm drawing =
+            convert::readHpgl(text, "fuzz.plt", options.tolerance_mm);
         const convert::ExtentMm extent = convert::extentOf(drawing);
         const double reach_mm = std::max({std::abs(extent.minX_mm), std::abs(extent.maxX_mm),
                                           std::abs(extent.minY_mm), std::abs(extent.maxY_mm)});

@@ -86,12 +86,17 @@ TEST(MotionControlTest, StartAfterStopResumesThePollAndRunsFromTheFirstRecord) {
     rig.motion.plot_diagram();
     rig.clock.runUntil(100);
 
-    // All three timers were halted mid-wait long ago, so they tick at once, the poll first.
+    // Both axes were halted mid-wait long ago, so they tick at once; the poll begins a full
+    // wait with the run, as in the twin, and reads the switches 10 ms into it.
     EXPECT_TRUE(rig.ThreadedTimer3->enabled());
-    EXPECT_EQ(rig.machine.run.status_byte, 111);
+    EXPECT_EQ(rig.machine.run.status_byte, 127);
     const std::vector<TraceLine> all = rig.trace();
     const std::vector<TraceLine> restarted(all.begin() + 3, all.end());
-    EXPECT_EQ(restarted, dataWrites({{100, 2 | 1}, {100, 8 | 4}}));
+    EXPECT_EQ(restarted, dataWrites({{100, 1}, {100, 8 | 4}}));
+    rig.clock.advanceTo(109);
+    EXPECT_EQ(rig.machine.run.status_byte, 127);
+    rig.clock.runUntil(110);
+    EXPECT_EQ(rig.machine.run.status_byte, 111);
     EXPECT_EQ(rig.motion.phase(), RunPhase::Running);
 }
 

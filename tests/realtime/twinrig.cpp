@@ -42,6 +42,16 @@ void TaggedTimer::setOnTimer(Handler handler) {
     });
 }
 
+void TaggedTimer::restartWait() {
+    const double restartedMs = now_();
+    inner_.restartWait();
+    if (inHandler_) return;
+    waitEnd_.reset();
+    if (!ticking()) return;
+    startedMs_ = restartedMs;
+    waitEnd_ = restartedMs + inner_.interval();
+}
+
 OtherAxis TaggedTimer::state() const {
     const bool waiting = ticking() && waitEnd_.has_value();
     return {waiting, waiting ? std::max(*waitEnd_, now_()) : 0, lastTickMs_};

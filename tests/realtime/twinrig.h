@@ -61,6 +61,8 @@ public:
     void setThreadPriority(ThreadPriority priority) override { inner_.setThreadPriority(priority); }
     void setOnTimer(Handler handler) override;
     void setOnError(ErrorHandler handler) override { inner_.setOnError(std::move(handler)); }
+    void restartWait() override;
+    bool waitKept() const override { return inner_.waitKept(); }
 
     OtherAxis state() const;
 

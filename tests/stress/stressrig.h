@@ -44,6 +44,8 @@ public:
     void setThreadPriority(ThreadPriority priority) override { timer_.setThreadPriority(priority); }
     void setOnTimer(Handler handler) override;
     void setOnError(ErrorHandler handler) override { timer_.setOnError(std::move(handler)); }
+    void restartWait() override { timer_.restartWait(); }
+    bool waitKept() const override { return timer_.waitKept(); }
 
 private:
     HandlerWatch& watch_;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "convert/converterror.h"
 #include "convert/layers.h"
@@ -19,6 +21,7 @@ constexpr const char* kUsage =
     "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--origin page|drawing]\n"
     "                         [--tolerance MM]\n"
     "                         [--order keep|nearest] [--speed high|medium|slow|normal]\n"
+    "                         [--rotate 90|180|270] [--mirror x|y] [--verbose]\n"
     "                         [--layers | --layer NAME] [-o OUT] INPUT\n";
 
 constexpr int kExitBadInput = 1;
@@ -52,6 +55,16 @@ std::string layerFileName(const std::string& output, std::size_t n, const std::s
            ".mind";
 }
 
+// With --verbose: the commands the reader read and ignored, on one line of standard error.
+void reportIgnored(const std::vector<std::string>& ignored) {
+    if (ignored.empty()) return;
+    std::cerr << "steptrace-convert: read and ignored:";
+    for (std::size_t i = 0; i < ignored.size(); ++i) {
+        std::cerr << (i == 0 ? " " : ", ") << ignored[i];
+    }
+    std::cerr << '\n';
+}
+
 void dropQtNotices(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
 }
@@ -80,6 +93,7 @@ int main(int argc, char* argv[]) {
             const ConvertedPlot converted = convertDrawing(line.input, line.options);
             writePlotFile(line.output, converted.plotText);
             std::cout << figuresEvent(converted.figures).dump() << '\n';
+            if (line.verbose) reportIgnored(converted.ignored);
             return 0;
         }
         const std::vector<LayerPlot> layers = convertLayers(line.input, line.options);
@@ -95,6 +109,7 @@ int main(int argc, char* argv[]) {
             event["file"] = files[n];
             std::cout << event.dump() << '\n';
         }
+        if (line.verbose) reportIgnored(layers.front().converted.ignored);
     } catch (const ConvertError& error) {
         std::cerr << "steptrace-convert: " << error.what() << '\n';
         return kExitBadInput;

@@ -75,6 +75,23 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             line.layers = true;
         } else if (arg == "--layer") {
             line.options.layer = value();
+        } else if (arg == "--rotate") {
+            const std::string& turn = value();
+            const int turns = turn == "0"     ? 0
+                              : turn == "90"  ? 1
+                              : turn == "180" ? 2
+                              : turn == "270" ? 3
+                                              : -1;
+            if (turns < 0)
+                throw UsageError("bad value '" + turn + "' for --rotate (90, 180 or 270)");
+            line.options.orientation.quarterTurns = turns;
+        } else if (arg == "--mirror") {
+            const std::string& axis = value();
+            if (axis != "x" && axis != "y")
+                throw UsageError("bad value '" + axis + "' for --mirror (x or y)");
+            line.options.orientation.mirror = axis == "x" ? Mirror::X : Mirror::Y;
+        } else if (arg == "--verbose") {
+            line.verbose = true;
         } else if (arg == "-o") {
             line.output = value();
         } else if (arg.size() > 1 && arg[0] == '-') {

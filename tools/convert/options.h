@@ -18,8 +18,9 @@ public:
 struct CommandLine {
     ConvertOptions options;
     std::string input;
-    std::string output;   // INPUT with ".mind" unless -o names another
-    bool layers = false;  // one plot per layer: OUT-<n>-<name>.mind
+    std::string output;    // INPUT with ".mind" unless -o names another
+    bool layers = false;   // one plot per layer: OUT-<n>-<name>.mind
+    bool verbose = false;  // name what the reader read and ignored
 };
 
 // Throws UsageError for an unknown option, a missing or bad value, or not exactly one INPUT.

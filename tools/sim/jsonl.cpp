@@ -99,6 +99,18 @@ void JsonlWriter::end(std::int64_t timeMs, std::string_view reason, std::uint64_
     out_ << line.dump() << '\n';
 }
 
+void JsonlWriter::timing(const TimingReport& report) {
+    Line line;
+    line["event"] = "timing";
+    line["ticks"] = report.ticks;
+    line["late_p50_us"] = report.lateP50Us;
+    line["late_p99_us"] = report.lateP99Us;
+    line["late_max_us"] = report.lateMaxUs;
+    line["shifts"] = report.shifts;
+    line["behind_ms"] = static_cast<double>(report.behindUs) / 1000.0;
+    out_ << line.dump() << '\n';
+}
+
 void JsonlWriter::summary(const PlotterModel& plotter) {
     Line line;
     line["event"] = "summary";

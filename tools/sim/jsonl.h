@@ -10,6 +10,7 @@
 #include "plot/plotloader.h"
 #include "plot/recordtable.h"
 #include "plotter/plottermodel.h"
+#include "timing/realtimeschedule.h"
 
 namespace steptrace::sim {
 
@@ -32,6 +33,8 @@ public:
              std::int32_t position);
     // The plotter's head and counts as the run left them.
     void summary(const PlotterModel& plotter);
+    // How a real-time run kept its schedule.
+    void timing(const TimingReport& report);
 
 private:
     void load(std::string_view file, const LoadDisplay& display,

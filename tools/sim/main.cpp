@@ -1,8 +1,12 @@
 // steptrace-sim: the program's core without a window, on a virtual clock and the simulated
 // plotter. Loads plot files as "Load file" would, optionally runs them, and prints JSON Lines.
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "plotter/pathsvg.h"
 #include "plotter/plottermodel.h"
 #include "port/simulatedport.h"
+#include "realtimerun.h"
+#include "timing/realtimeschedule.h"
 #include "timing/virtualclock.h"
 #include "tracingport.h"
 #include "virtualrun.h"
@@ -24,7 +30,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: steptrace-sim [--speed high|medium|slow] [--port 378|3BC|278|268] [--records]\n"
-    "                     [--run] [--trace] [--until MS] [--stop-at MS]\n"
+    "                     [--run] [--realtime] [--trace] [--until MS] [--stop-at MS]\n"
     "                     [--status T=V[,T=V...]] [--plotter W,H,X0,Y0] [--summary]\n"
     "                     [--svg FILE] PLOTFILE...\n";
 
@@ -38,6 +44,18 @@ bool writeSvgFile(const std::string& file, const steptrace::PathRecorder& record
     steptrace::writePathSvg(out, recorder.path(), plotter.geometry());
     out.close();
     return !out.fail();
+}
+
+// Progress of a real-time run on a terminal: the record and the time on the timeline, on one
+// line that rewrites itself. Nothing when standard error is not a terminal.
+std::function<void()> progressOnTerminal(const steptrace::Machine& machine,
+                                         std::function<std::int64_t()> nowMs) {
+    if (!::isatty(STDERR_FILENO)) return {};
+    return [&machine, nowMs = std::move(nowMs)] {
+        const steptrace::RecordTable& table = machine.plot.table;
+        std::cerr << "\rrecord " << table.cursor.index() + 1 << " of " << table.end_position << ", "
+                  << nowMs() / 1000.0 << " s" << std::flush;
+    };
 }
 
 }  // namespace
@@ -63,31 +81,42 @@ int main(int argc, char* argv[]) {
     if (options.portBase) machine.settings.port_base = *options.portBase;
 
     // Poll first, then X, then Y: the clock runs timers due at the same millisecond in the
-    // order they were made.
+    // order they were made. With --realtime the same clock's ticks are released at real times,
+    // and `t` stays the time on that clock.
     VirtualClock clock;
-    const std::unique_ptr<TickTimer> pollTimer = clock.createTimer();
-    const std::unique_ptr<TickTimer> xTimer = clock.createTimer();
-    const std::unique_ptr<TickTimer> yTimer = clock.createTimer();
+    std::optional<RealTimeSchedule> realTime;
+    // Held at 0 until the run: the loads take no time on the timeline, as on the virtual clock.
+    if (options.realtime) realTime.emplace(true);
+    const auto timer = [&] { return realTime ? realTime->createTimer() : clock.createTimer(); };
+    const auto now = [&] { return realTime ? realTime->clockMs() : clock.now(); };
+    const std::unique_ptr<TickTimer> pollTimer = timer();
+    const std::unique_ptr<TickTimer> xTimer = timer();
+    const std::unique_ptr<TickTimer> yTimer = timer();
 
     SimulatedBus bus;
     PlotterModel plotter(options.plotter.value_or(PlotterGeometry{}));
     if (options.plotterAttached()) bus.attach(&plotter);
-    PathRecorder recorder(plotter, [&] { return clock.now(); });
+    PathRecorder recorder(plotter, now);
     if (options.svgFile) plotter.setStepObserver(&recorder);
     SimulatedPortFactory simulatedPorts(bus);
     TracingPortFactory tracedPorts(simulatedPorts, [&](std::uint16_t address, std::uint16_t value) {
-        out.write(clock.now(), address, value);
+        out.write(now(), address, value);
     });
     PortAccess port(machine.run,
                     options.trace ? static_cast<PortDeviceFactory&>(tracedPorts) : simulatedPorts);
 
     // Made at virtual time 0, the program's start: the status poll ticks from 10 ms on.
     MotionControl motion(machine, {*pollTimer, *xTimer, *yTimer}, port);
-    motion.setOnFailure([&](const std::string& message) { out.error(clock.now(), message); });
+    motion.setOnFailure([&](const std::string& message) { out.error(now(), message); });
 
+    // Loads as "Load file" does: with the status poll possibly ticking already, inside an
+    // exclusive action on the real-time schedule.
     LoadDisplay display;
-    const bool allLoaded =
-        loadPlots(options.plotFiles, options.records, machine, motion, display, out);
+    bool allLoaded = false;
+    const auto load = [&] {
+        allLoaded = loadPlots(options.plotFiles, options.records, machine, motion, display, out);
+    };
+    realTime ? realTime->exclusive(load) : load();
 
     // A straight piece of the drawing ends with its record, as in the twin.
     const Position& cursor = machine.plot.table.cursor;
@@ -97,11 +126,18 @@ int main(int argc, char* argv[]) {
         recorder.markBoundary();
         recordRunning = cursor.index();
     };
-    const RunEnd end =
-        runVirtually({options.run, options.statusChanges, options.stopAt, options.until}, clock,
-                     motion, bus, afterTick);
+    const RunSchedule schedule{options.run, options.statusChanges, options.stopAt, options.until};
+    const RunEnd end = realTime ? runInRealTime(schedule, *realTime, motion, bus, afterTick,
+                                                progressOnTerminal(machine, now))
+                                : runVirtually(schedule, clock, motion, bus, afterTick);
+    // Nothing is released after the run; the rest reads what it left.
+    if (realTime) realTime->shutDown();
     out.end(end.time, end.reason, bus.writeCount(), cursor.index());
     if (options.summary) out.summary(plotter);
+    if (realTime) {
+        if (::isatty(STDERR_FILENO)) std::cerr << '\n';
+        out.timing(realTime->report());
+    }
     std::cout.flush();
     if (options.svgFile) {
         recorder.markBoundary();

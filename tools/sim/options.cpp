@@ -105,6 +105,8 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.records = true;
         } else if (arg == "--run") {
             options.run = true;
+        } else if (arg == "--realtime") {
+            options.realtime = true;
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--until") {

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
-// How the run stands after the last tick or event; none while it can go on.
+}  // namespace
+
 std::optional<std::string_view> endReason(const MotionControl& motion) {
     switch (motion.phase()) {
         case RunPhase::Done:
@@ -26,8 +27,6 @@ std::optional<std::string_view> endReason(const MotionControl& motion) {
     if (!motion.axisTimersArmed()) return "idle";
     return std::nullopt;
 }
-
-}  // namespace
 
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
                     SimulatedBus& bus, const std::function<void()>& afterTick) {

@@ -27,6 +27,9 @@ struct RunEnd {
     std::string_view reason;  // "done", "stopped", "until" or "idle"
 };
 
+// How the run stands after the last tick or event; none while it can go on.
+std::optional<std::string_view> endReason(const MotionControl& motion);
+
 // Runs from the clock's present time (0) until the run is done, stopped (by "stop" or a
 // failed port access), cut off at `until`, or idle: no axis timer can tick any more.
 // `afterTick`, when set, is called after every tick.

@@ -148,6 +148,28 @@ void ThreadedTimer::runWorker() {
     }
 }
 
+bool ThreadedTimer::waitKept() const {
+    std::lock_guard lock(mutex_);
+    return !ticking() && wait_ == Wait::InProgress;
+}
+
+void ThreadedTimer::restartWait() {
+    const bool nowTicking = ticking();
+    {
+        std::lock_guard lock(mutex_);
+        if (wait_ == Wait::InHandler) return;
+        // A new ticket, so that a tick already posted finds itself dropped.
+        ++ticket_;
+        if (nowTicking) {
+            wait_ = Wait::InProgress;
+            waitEnd_ = Clock::now() + std::chrono::milliseconds(interval_);
+        } else {
+            wait_ = Wait::None;
+        }
+    }
+    wake_.notify_one();
+}
+
 void ThreadedTimer::handleTick(std::uint64_t ticket, Clock::time_point postedAt) {
     Clock::time_point waitEnd;
     {

@@ -35,6 +35,8 @@ public:
     void setThreadPriority(ThreadPriority priority) override;
     void setOnTimer(Handler handler) override;
     void setOnError(ErrorHandler handler) override;
+    void restartWait() override;
+    bool waitKept() const override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -64,7 +66,7 @@ private:
     bool failed_ = false;  // the handler threw: never ticks again
 
     // Shared with the worker, under mutex_.
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;       // the timer is being destroyed: the worker leaves
     bool workerMayTick_ = false;  // ticking() as last told to the worker

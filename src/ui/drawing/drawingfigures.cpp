@@ -88,6 +88,8 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     Progress = addRow(run, QStringLiteral("Progress"), "Progress");
     Elapsed = addRow(run, QStringLiteral("Elapsed"), "Elapsed");
     TimeLeft = addRow(run, QStringLiteral("Time left"), "TimeLeft");
+    Timing = addRow(run, QStringLiteral("Timing"), "Timing");
+    Timing->setWordWrap(true);
     Head = addRow(run, QStringLiteral("Head (steps)"), "Head");
     Pen = addRow(run, QStringLiteral("Pen"), "Pen");
     Switches = addRow(run, QStringLiteral("Closed switches"), "Switches");
@@ -98,7 +100,9 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     showWidestTexts();
     setMinimumWidth(sizeHint().width());
     showNoPlot();
-    for (QLabel* label : {Progress, Elapsed, TimeLeft, Head, Pen, Switches}) label->setText(kNone);
+    for (QLabel* label : {Progress, Elapsed, TimeLeft, Timing, Head, Pen, Switches}) {
+        label->setText(kNone);
+    }
 }
 
 void DrawingFigures::showWidestTexts() {
@@ -146,8 +150,24 @@ void DrawingFigures::showProgress(std::int32_t record, std::int32_t records, std
     TimeLeft->setText(timeLeftMs < 0 ? kNone : formatDuration(timeLeftMs));
 }
 
+// In words read at a glance: how far behind the preview the run is, and how closely its ticks
+// keep their times.
+void DrawingFigures::showTiming(const TimingReport& report) {
+    if (report.ticks == 0) {
+        Timing->setText(kNone);
+        return;
+    }
+    QString text = QStringLiteral("%1 s behind the preview \u00b7 99 % of ticks within %2 ms")
+                       .arg(static_cast<double>(report.behindUs) / 1e6, 0, 'f', 1)
+                       .arg(static_cast<double>(report.lateP99Us) / 1e3, 0, 'f', 1);
+    if (report.shifts > 0) {
+        text += QStringLiteral(" \u00b7 %1 late by over 1 ms").arg(report.shifts);
+    }
+    Timing->setText(text);
+}
+
 void DrawingFigures::clearProgress() {
-    for (QLabel* label : {Progress, Elapsed, TimeLeft}) label->setText(kNone);
+    for (QLabel* label : {Progress, Elapsed, TimeLeft, Timing}) label->setText(kNone);
 }
 
 void DrawingFigures::showHead(std::int32_t x, std::int32_t y, bool penDown,

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "plotter/twinrun.h"
+#include "timing/realtimeschedule.h"
 
 namespace steptrace::ui {
 
@@ -29,6 +30,8 @@ public:
     void showProgress(std::int32_t record, std::int32_t records, std::int64_t elapsedMs,
                       std::int64_t timeLeftMs);
     void clearProgress();
+    // How the run keeps the preview's timeline.
+    void showTiming(const TimingReport& report);
     void showHead(std::int32_t x, std::int32_t y, bool penDown, std::uint8_t closedSwitches,
                   bool showSwitches);
 
@@ -41,6 +44,7 @@ public:
     QLabel* DrawingSize = nullptr;
     QLabel* Warning = nullptr;
     QLabel* Progress = nullptr;
+    QLabel* Timing = nullptr;
     QLabel* Elapsed = nullptr;
     QLabel* TimeLeft = nullptr;
     QLabel* Head = nullptr;

@@ -32,13 +32,16 @@ DrawingWindow::DrawingWindow(const Machine& machine, PlotterModel& plotter, Draw
       machine_(machine),
       plotter_(plotter),
       hooks_(std::move(hooks)),
+      gate_(hooks_.gate ? *hooks_.gate : directGate_),
       preview_(hooks_.runActive) {
     setObjectName(QStringLiteral("DrawingWindow"));
     setWindowTitle(QStringLiteral("Steptrace \u2014 Drawing"));
     createLayout();
     setDefaultDialogs();
-    Settings->showGeometry(plotter_.geometry());
-    View->setTravelArea(plotter_.geometry());
+    PlotterGeometry geometry;
+    withMachine([&] { geometry = plotter_.geometry(); });
+    Settings->showGeometry(geometry);
+    View->setTravelArea(geometry);
     connect(&preview_, &PreviewComputer::finished, this, &DrawingWindow::showPreview);
     // The view samples the plotter on its own clock, never from a tick.
     refreshTimer_.setInterval(kRefreshIntervalMs);
@@ -114,6 +117,20 @@ std::int64_t DrawingWindow::nowMs() const {
         .count();
 }
 
+void DrawingWindow::withMachine(const std::function<void()>& action) {
+    gate_.exclusive(action);
+}
+
+// The machine as it stands, for the twin of the next run: the head and the data register, and
+// the axis waits a previous run or a stop left behind.
+TwinStart DrawingWindow::twinStart() {
+    const std::pair<bool, bool> kept =
+        hooks_.keptAxisWaits ? hooks_.keptAxisWaits() : std::pair{false, false};
+    std::optional<TwinStart> start;
+    withMachine([&] { start.emplace(plotter_, kept.first, kept.second); });
+    return *start;
+}
+
 void DrawingWindow::setDefaultDialogs() {
     importChooser_ = [this](double speedFactor) -> std::optional<ImportRequest> {
         const QString path = QFileDialog::getOpenFileName(
@@ -155,12 +172,18 @@ void DrawingWindow::plotEdited() {
     refresh();
 }
 
+// The twin starts from the machine's true state: the table as it stands, the data register
+// and status byte, the head, the speed and the kept axis waits, so that the preview is the
+// next run's, the second and third runs of a plot included.
 void DrawingWindow::startPreview() {
-    if (machine_.plot.table.end_position <= 0) {
-        preview_.clear();
-    } else {
-        preview_.start(machine_, plotter_.geometry());
-    }
+    const TwinStart start = twinStart();
+    withMachine([&] {
+        if (machine_.plot.table.end_position <= 0) {
+            preview_.clear();
+        } else {
+            preview_.start(machine_, start);
+        }
+    });
     if (!imported_) showLoaded();
 }
 
@@ -169,13 +192,19 @@ void DrawingWindow::showPreview() {
 }
 
 void DrawingWindow::showLoaded() {
-    const std::int32_t records = recordsBelow(machine_.plot.table.end_position);
-    if (machine_.plot.table.end_position <= 0) {
+    std::int32_t endPosition = 0;
+    PlotterGeometry geometry;
+    withMachine([&] {
+        endPosition = machine_.plot.table.end_position;
+        geometry = plotter_.geometry();
+    });
+    const std::int32_t records = recordsBelow(endPosition);
+    if (endPosition <= 0) {
         View->setPreviewPath({});
         Figures->showNoPlot();
     } else if (const std::optional<TwinRun>& run = preview_.result()) {
         View->setPreviewPath(run->path);
-        Figures->showPreview(*run, records, plotter_.geometry());
+        Figures->showPreview(*run, records, geometry);
     } else {
         View->setPreviewPath({});
         Figures->showComputing(preview_.recordsDone(), records);
@@ -185,10 +214,12 @@ void DrawingWindow::showLoaded() {
 
 void DrawingWindow::importDrawing(const QString& path, const convert::ConvertOptions& options) {
     if (hooks_.runActive && hooks_.runActive()) return;
+    PlotterGeometry geometry;
+    withMachine([&] { geometry = plotter_.geometry(); });
     try {
         QElapsedTimer took;
         took.start();
-        ImportedDrawing imported = ui::importDrawing(path, options, plotter_.geometry());
+        ImportedDrawing imported = ui::importDrawing(path, options, geometry);
         importMs_ = took.elapsed();
         imported_ = std::move(imported);
     } catch (const std::exception& error) {
@@ -204,8 +235,10 @@ void DrawingWindow::importDrawing(const QString& path, const convert::ConvertOpt
 
 void DrawingWindow::showImport() {
     const convert::ConvertFigures& figures = imported_->converted.figures;
+    PlotterGeometry geometry;
+    withMachine([&] { geometry = plotter_.geometry(); });
     View->setPreviewPath(imported_->preview.path);
-    Figures->showPreview(imported_->preview, imported_->records, plotter_.geometry());
+    Figures->showPreview(imported_->preview, imported_->records, geometry);
     ImportInfo->setText(QStringLiteral("Imported drawing, not loaded: %1\n"
                                        "%2 \u00d7 %3 mm, %4 \u00d7 %5 steps, %6 at speed %7\n"
                                        "Save it as a plot file, then load it with \"Load file\".\n"
@@ -244,8 +277,9 @@ void DrawingWindow::savePlotFile(const QString& path) {
 }
 
 void DrawingWindow::chooseImport() {
-    const double speedFactor =
-        machine_.settings.speed_factor > 0.0 ? machine_.settings.speed_factor : 1.0;
+    double speedFactor = 0.0;
+    withMachine([&] { speedFactor = machine_.settings.speed_factor; });
+    if (speedFactor <= 0.0) speedFactor = 1.0;
     if (const std::optional<ImportRequest> request = importChooser_(speedFactor)) {
         importDrawing(request->path, request->options);
     }
@@ -260,10 +294,13 @@ void DrawingWindow::chooseSave() {
 void DrawingWindow::runStarted() {
     dropImport();
     View->clearTrail();
-    View->appendTrail({plotter_.x(), plotter_.y(), plotter_.penDown()});
+    TrailPoint head{};
+    withMachine([&] { head = {plotter_.x(), plotter_.y(), plotter_.penDown()}; });
+    View->appendTrail(head);
     live_ = true;
     runShown_ = true;
     runStartMs_ = nowMs();
+    runStartTimelineMs_ = hooks_.timelineMs ? hooks_.timelineMs() : 0;
     runElapsedMs_ = 0;
     refresh();
 }
@@ -272,6 +309,8 @@ void DrawingWindow::runStopped() {
     // The last look: the head where "stop" left it, and the elapsed time at the stop.
     refresh();
     live_ = false;
+    // The next run starts from where this one left the machine.
+    startPreview();
 }
 
 void DrawingWindow::portOpened(PlotterKind kind) {
@@ -292,50 +331,62 @@ void DrawingWindow::portOpened(PlotterKind kind) {
 void DrawingWindow::refresh() {
     const bool runActive = hooks_.runActive && hooks_.runActive();
     const bool simulated = kind_ == PlotterKind::Simulated;
-    const HeadSnapshot head{plotter_.x(), plotter_.y(), plotter_.penDown(),
-                            plotter_.closedSwitches()};
+    HeadSnapshot head{};
+    std::int32_t endPosition = 0;
+    std::int32_t position = 0;
+    withMachine([&] {
+        head = {plotter_.x(), plotter_.y(), plotter_.penDown(), plotter_.closedSwitches()};
+        endPosition = machine_.plot.table.end_position;
+        position = machine_.plot.table.cursor.index();
+    });
     View->setHead(head, simulated);
     Figures->showHead(head.x, head.y, head.penDown, head.closedSwitches, simulated);
+    bool runEnded = false;
     if (live_) {
         const std::vector<TrailPoint>& trail = View->trail();
         if (trail.empty() || trail.back().x != head.x || trail.back().y != head.y) {
             View->appendTrail({head.x, head.y, head.penDown});
         }
         runElapsedMs_ = nowMs() - runStartMs_;
+        if (hooks_.timelineMs) runTimelineMs_ = hooks_.timelineMs() - runStartTimelineMs_;
         // The run ended by itself or by a port failure.
-        if (!runActive) live_ = false;
+        if (!runActive) {
+            live_ = false;
+            runEnded = true;
+        }
     }
-    if (runShown_) showProgress();
+    if (runShown_) showProgress(position, endPosition);
+    // The run changed the machine (the head, the step lines, directions a switch rewrote):
+    // the preview is the next run's again.
+    if (runEnded) startPreview();
     if (!runActive) preview_.resume();
     if (preview_.computing() && !imported_) {
-        Figures->showComputing(preview_.recordsDone(),
-                               recordsBelow(machine_.plot.table.end_position));
+        Figures->showComputing(preview_.recordsDone(), recordsBelow(endPosition));
     }
     Settings->setEnabled(!runActive);
     ImportButton->setEnabled(!runActive);
     updateCaption();
 }
 
-void DrawingWindow::showProgress() {
-    const RecordTable& table = machine_.plot.table;
-    const std::int32_t records = recordsBelow(table.end_position);
-    const std::int32_t position = table.cursor.index();
+void DrawingWindow::showProgress(std::int32_t position, std::int32_t endPosition) {
+    const std::int32_t records = recordsBelow(endPosition);
     const std::int32_t record = std::clamp(recordsBelow(position) + 1, 1, std::max(1, records));
     std::int64_t timeLeftMs = -1;
-    if (const std::optional<TwinRun>& twin = preview_.result()) {
-        // Within the running record the run's clock counts; the twin's timeline bounds it.
-        std::int64_t twinNowMs = runElapsedMs_;
+    if (const std::optional<TwinRun>& twin = preview_.result(); twin && runShown_) {
+        // Within the running record the run's timeline counts; the twin's records bound it.
+        std::int64_t twinNowMs = hooks_.timelineMs ? runTimelineMs_ : runElapsedMs_;
         const auto running =
             std::lower_bound(twin->records.begin(), twin->records.end(), position,
                              [](const TwinRecord& r, std::int32_t p) { return r.position < p; });
         if (running != twin->records.end() && running->position == position) {
             twinNowMs = std::clamp(twinNowMs, running->startMs, running->endMs);
-        } else if (position >= table.end_position) {
+        } else if (position >= endPosition) {
             twinNowMs = twin->endMs;
         }
         timeLeftMs = std::max<std::int64_t>(0, twin->endMs - twinNowMs);
     }
     Figures->showProgress(record, records, runElapsedMs_, timeLeftMs);
+    if (hooks_.timing) Figures->showTiming(hooks_.timing());
 }
 
 void DrawingWindow::updateCaption() {
@@ -347,26 +398,33 @@ void DrawingWindow::updateCaption() {
     QString caption = kind_ == PlotterKind::Simulated
                           ? QStringLiteral("Simulated plotter")
                           : QStringLiteral("Commanded path: the bytes written to the port");
-    if (preview_.computing()) {
-        caption += hooks_.runActive && hooks_.runActive()
-                       ? QStringLiteral(" \u00b7 the preview waits for the run to end")
-                       : QStringLiteral(" \u00b7 computing the preview\u2026");
-    } else if (runShown_ && !live_) {
-        caption += QStringLiteral(" \u00b7 run ended");
-    } else if (live_) {
-        caption += QStringLiteral(" \u00b7 drawing");
+    const bool runActive = hooks_.runActive && hooks_.runActive();
+    if (preview_.computing() && runActive) {
+        caption += QStringLiteral(" \u00b7 the preview waits for the run to end");
+    } else {
+        // After a run, the next run's preview is computed under the finished run's trail.
+        if (preview_.computing()) caption += QStringLiteral(" \u00b7 computing the preview\u2026");
+        if (runShown_ && !live_) {
+            caption += QStringLiteral(" \u00b7 run ended");
+        } else if (live_) {
+            caption += QStringLiteral(" \u00b7 drawing");
+        }
     }
     View->setCaption(caption);
 }
 
 void DrawingWindow::applySettings() {
     if (hooks_.runActive && hooks_.runActive()) return;
-    plotter_.setGeometry(Settings->geometry());
-    Settings->showGeometry(plotter_.geometry());
-    View->setTravelArea(plotter_.geometry());
+    PlotterGeometry geometry;
+    withMachine([&] {
+        plotter_.setGeometry(Settings->geometry());
+        geometry = plotter_.geometry();
+    });
+    Settings->showGeometry(geometry);
+    View->setTravelArea(geometry);
     if (imported_) {
-        imported_->preview = previewImported(imported_->converted.plotText, imported_->speedFactor,
-                                             plotter_.geometry());
+        imported_->preview =
+            previewImported(imported_->converted.plotText, imported_->speedFactor, geometry);
     }
     startOver();
     if (imported_) showImport();
@@ -374,8 +432,9 @@ void DrawingWindow::applySettings() {
 
 void DrawingWindow::home() {
     if (hooks_.runActive && hooks_.runActive()) return;
-    plotter_.home();
+    withMachine([&] { plotter_.home(); });
     View->clearTrail();
+    startPreview();
     refresh();
 }
 

@@ -12,10 +12,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "motion/machine.h"
 #include "plotter/commandedport.h"
 #include "plotter/plottermodel.h"
+#include "plotter/twinrun.h"
+#include "timing/handlergate.h"
+#include "timing/realtimeschedule.h"
 #include "ui/drawing/drawingfigures.h"
 #include "ui/drawing/drawingimport.h"
 #include "ui/drawing/drawingview.h"
@@ -31,6 +35,14 @@ namespace steptrace::ui {
 struct DrawingHooks {
     std::function<bool()> runActive;        // a run is going on: the axes are armed
     std::function<std::int64_t()> clockMs;  // the run's clock; none: the steady clock
+    // Where the machine and the plotter are reached while handlers may run elsewhere; none:
+    // the handlers run on the window's own thread.
+    HandlerGate* gate = nullptr;
+    // Whether the X and Y timers hold a halted wait, which the next run's first tick finishes.
+    std::function<std::pair<bool, bool>()> keptAxisWaits;
+    // The run's timeline (ms) and how the run keeps it; none where runs are not timed.
+    std::function<std::int64_t()> timelineMs;
+    std::function<TimingReport()> timing;
 };
 
 // What "Import drawing…" asks of the operator: the drawing file and the conversion's options.
@@ -117,22 +129,28 @@ private:
     void showLoaded();
     void showImport();
     void dropImport();
-    void showProgress();
+    void showProgress(std::int32_t position, std::int32_t endPosition);
     void updateCaption();
     void chooseExport(const QString& filter, void (DrawingWindow::*write)(const QString&));
     std::int64_t nowMs() const;
+    void withMachine(const std::function<void()>& action);
+    TwinStart twinStart();
 
     const Machine& machine_;
     PlotterModel& plotter_;
     DrawingHooks hooks_;
+    DirectGate directGate_;
+    HandlerGate& gate_;
     PreviewComputer preview_;
     QTimer refreshTimer_;
     PlotterKind kind_ = PlotterKind::Simulated;
     bool openedByItself_ = false;
-    bool live_ = false;              // a run is being drawn
-    bool runShown_ = false;          // the trail and progress belong to a run since the last load
-    std::int64_t runStartMs_ = 0;    // on the run's clock
-    std::int64_t runElapsedMs_ = 0;  // frozen when the run ends
+    bool live_ = false;            // a run is being drawn
+    bool runShown_ = false;        // the trail and progress belong to a run since the last load
+    std::int64_t runStartMs_ = 0;  // on the run's clock
+    std::int64_t runStartTimelineMs_ = 0;  // on the run's timeline
+    std::int64_t runElapsedMs_ = 0;        // frozen when the run ends
+    std::int64_t runTimelineMs_ = 0;       // the run's time on its timeline, frozen when it ends
     std::optional<ImportedDrawing> imported_;
     std::int64_t importMs_ = 0;  // how long the conversion and its preview took
     ImportChooser importChooser_;

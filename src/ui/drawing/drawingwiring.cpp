@@ -8,7 +8,12 @@
 namespace steptrace::ui {
 
 DrawingHooks drawingHooksFor(const TForm1& form, std::function<std::int64_t()> clockMs) {
-    return {[&form] { return form.plotRunning(); }, std::move(clockMs)};
+    DrawingHooks hooks;
+    hooks.runActive = [&form] { return form.plotRunning(); };
+    hooks.clockMs = std::move(clockMs);
+    hooks.gate = &form.gate();
+    hooks.keptAxisWaits = [&form] { return form.keptAxisWaits(); };
+    return hooks;
 }
 
 void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFactory& ports) {
@@ -21,7 +26,11 @@ void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFac
         drawing.raise();
         drawing.activateWindow();
     });
-    ports.setOnOpened([&drawing](PlotterKind kind) { drawing.portOpened(kind); });
+    // A port opens inside a tick, which may run on the real-time schedule's thread.
+    ports.setOnOpened([&drawing](PlotterKind kind) {
+        QMetaObject::invokeMethod(
+            &drawing, [&drawing, kind] { drawing.portOpened(kind); }, Qt::AutoConnection);
+    });
 }
 
 void placeBeside(const TForm1& form, DrawingWindow& drawing) {

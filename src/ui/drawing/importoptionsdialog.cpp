@@ -1,4 +1,4 @@
-// The import options: scale or fit, tolerance, order and speed.
+// The import options: scale or fit, tolerance, orientation, order and speed.
 #include "ui/drawing/importoptionsdialog.h"
 
 #include <QCheckBox>
@@ -37,6 +37,13 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     FitWidth = makeBox("FitWidth", 1.0, 100000.0, 200.0, 1, QStringLiteral(" mm"));
     FitHeight = makeBox("FitHeight", 1.0, 100000.0, 150.0, 1, QStringLiteral(" mm"));
     Tolerance = makeBox("Tolerance", 0.001, 100.0, defaults.tolerance_mm, 3, QStringLiteral(" mm"));
+    Rotate = new QComboBox;
+    Rotate->setObjectName(QStringLiteral("Rotate"));
+    for (const char* turn : {"none", "90°", "180°", "270°"})
+        Rotate->addItem(QString::fromUtf8(turn));
+    Mirror = new QComboBox;
+    Mirror->setObjectName(QStringLiteral("Mirror"));
+    for (const char* axis : {"none", "x", "y"}) Mirror->addItem(QString::fromLatin1(axis));
     Order = new QComboBox;
     Order->setObjectName(QStringLiteral("Order"));
     Order->addItem(QStringLiteral("keep"));
@@ -57,6 +64,8 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     form->addRow(QStringLiteral("Steps per mm"), StepsPerMm);
     form->addRow(QStringLiteral("or"), fitRow);
     form->addRow(QStringLiteral("Tolerance"), Tolerance);
+    form->addRow(QStringLiteral("Rotate"), Rotate);
+    form->addRow(QStringLiteral("Mirror"), Mirror);
     form->addRow(QStringLiteral("Order"), Order);
     form->addRow(QStringLiteral("Speed"), Speed);
     form->addRow(buttons);
@@ -79,6 +88,10 @@ convert::ConvertOptions ImportOptionsDialog::options() const {
     if (Fit->isChecked())
         options.fit_mm = std::array<double, 2>{FitWidth->value(), FitHeight->value()};
     options.tolerance_mm = Tolerance->value();
+    options.orientation.quarterTurns = Rotate->currentIndex();
+    options.orientation.mirror = Mirror->currentIndex() == 1   ? convert::Mirror::X
+                                 : Mirror->currentIndex() == 2 ? convert::Mirror::Y
+                                                               : convert::Mirror::None;
     options.order =
         Order->currentIndex() == 1 ? convert::PathOrder::Nearest : convert::PathOrder::Keep;
     options.speedFactor = Speed->currentData().toDouble();

@@ -24,6 +24,8 @@ public:
     QDoubleSpinBox* FitWidth = nullptr;
     QDoubleSpinBox* FitHeight = nullptr;
     QDoubleSpinBox* Tolerance = nullptr;
+    QComboBox* Rotate = nullptr;  // none, 90°, 180°, 270° counterclockwise
+    QComboBox* Mirror = nullptr;  // none, x, y
     QComboBox* Order = nullptr;
     QComboBox* Speed = nullptr;
 };

@@ -21,9 +21,9 @@ PreviewComputer::PreviewComputer(std::function<bool()> runActive, QObject* paren
 
 PreviewComputer::~PreviewComputer() = default;
 
-void PreviewComputer::start(const Machine& loaded, const PlotterGeometry& geometry) {
+void PreviewComputer::start(const Machine& loaded, const TwinStart& start) {
     result_.reset();
-    runner_ = std::make_unique<TwinRunner>(loaded, geometry);
+    runner_ = std::make_unique<TwinRunner>(loaded, start);
     slice_.start();
 }
 

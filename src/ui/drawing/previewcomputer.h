@@ -26,8 +26,9 @@ public:
     explicit PreviewComputer(std::function<bool()> runActive, QObject* parent = nullptr);
     ~PreviewComputer() override;
 
-    // Begins the twin of `loaded` anew, dropping any preview or computation before it.
-    void start(const Machine& loaded, const PlotterGeometry& geometry);
+    // Begins the twin of `loaded` anew from `start`, dropping any preview or computation
+    // before it.
+    void start(const Machine& loaded, const TwinStart& start);
     // Drops the preview, e.g. when nothing is loaded.
     void clear();
     // Goes on with a computation that waited for a run to end.

@@ -113,6 +113,7 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& geometry) {
 TForm1::TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports, QWidget* parent)
     : QMainWindow(parent),
       machine_(machine),
+      gate_(timers.gate ? *timers.gate : directGate_),
       choosePlotFile_([this] { return plotFileDialog_.choose(this); }),
       showErrorBox_([this](const ErrorBoxContent& content) { showErrorBox(this, content); }),
       timers_(std::move(timers)),
@@ -274,12 +275,19 @@ void TForm1::connectHandlers() {
     connect(Button3, &QPushButton::clicked, this, [this] { runHandler(&TForm1::Button3Click); });
 }
 
-// The motion control calls back from inside tick handlers, on the GUI thread.
+// The motion control calls back from inside tick handlers, which may run on the real-time
+// schedule's thread: the window is told on its own thread, at once when the handler runs there.
 void TForm1::connectMotion() {
-    motion_.setOnStatus(
-        [this](std::int32_t statusByte) { Label7->setText(QString::number(statusByte)); });
+    motion_.setOnStatus([this](std::int32_t statusByte) {
+        QMetaObject::invokeMethod(
+            this, [this, statusByte] { Label7->setText(QString::number(statusByte)); },
+            Qt::AutoConnection);
+    });
     // A device opens at the first access to its base, which is the current one.
-    port_.setOnNotice([this](const std::string&) { showPortNotice(); });
+    port_.setOnNotice([this](const std::string&) {
+        QMetaObject::invokeMethod(
+            this, [this] { showPortNotice(); }, Qt::AutoConnection);
+    });
     // The box is modal: shown from the event loop after the failing tick has returned, so no
     // modal loop runs inside a tick. Every timer is stopped by then, so one failure makes one
     // box.
@@ -288,6 +296,10 @@ void TForm1::connectMotion() {
             this, [this, message] { showErrorBox_(errorBoxFor(message.c_str())); },
             Qt::QueuedConnection);
     });
+}
+
+void TForm1::withMachine(const std::function<void()>& action) const {
+    gate_.exclusive(action);
 }
 
 void TForm1::runHandler(Handler handler) {
@@ -319,47 +331,52 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::FormCreate() {
-    machine_.settings.activationReset();
+    withMachine([this] { machine_.settings.activationReset(); });
 }
 
 void TForm1::RadioButton1Click() {
-    overrideXdir(machine_.plot.table, true);
+    withMachine([this] { overrideXdir(machine_.plot.table, true); });
 }
 void TForm1::RadioButton2Click() {
-    overrideXdir(machine_.plot.table, false);
+    withMachine([this] { overrideXdir(machine_.plot.table, false); });
 }
 void TForm1::RadioButton3Click() {
-    overrideYdir(machine_.plot.table, true);
+    withMachine([this] { overrideYdir(machine_.plot.table, true); });
 }
 void TForm1::RadioButton4Click() {
-    overrideYdir(machine_.plot.table, false);
+    withMachine([this] { overrideYdir(machine_.plot.table, false); });
 }
 
 void TForm1::N3781Click() {
-    machine_.settings.port_base = 0x378;
-    showPortNotice();
+    setPortBase(0x378);
 }
 void TForm1::N3BC1Click() {
-    machine_.settings.port_base = 0x3BC;
-    showPortNotice();
+    setPortBase(0x3BC);
 }
 void TForm1::N2781Click() {
-    machine_.settings.port_base = 0x278;
-    showPortNotice();
+    setPortBase(0x278);
 }
 void TForm1::N2681Click() {
-    machine_.settings.port_base = 0x268;
+    setPortBase(0x268);
+}
+
+void TForm1::setPortBase(std::uint16_t base) {
+    withMachine([&] { machine_.settings.port_base = base; });
     showPortNotice();
 }
 
 void TForm1::high1Click() {
-    machine_.settings.speed_factor = kHighSpeedFactor;
+    setSpeedFactor(kHighSpeedFactor);
 }
 void TForm1::medium1Click() {
-    machine_.settings.speed_factor = kMediumSpeedFactor;
+    setSpeedFactor(kMediumSpeedFactor);
 }
 void TForm1::Low1Click() {
-    machine_.settings.speed_factor = kSlowSpeedFactor;
+    setSpeedFactor(kSlowSpeedFactor);
+}
+
+void TForm1::setSpeedFactor(double factor) {
+    withMachine([&] { machine_.settings.speed_factor = factor; });
 }
 
 void TForm1::Exit1Click() {
@@ -369,36 +386,49 @@ void TForm1::Exit1Click() {
 void TForm1::Loadfile1Click() {
     const std::optional<QString> chosen = choosePlotFile_();
     if (!chosen) {
-        showPositionTexts(machine_.plot, display_);
+        withMachine([this] { showPositionTexts(machine_.plot, display_); });
         showPositionDisplay();
         return;
     }
     // A load that succeeds ends a run first, so the axes never go on over another plot's
     // records; a failed one leaves the run alone.
-    loadPlotFile(QFile::encodeName(*chosen).toStdString(), machine_.plot,
-                 machine_.settings.speed_factor, display_, [this] { motion_.haltAxes(); });
+    withMachine([&] {
+        loadPlotFile(QFile::encodeName(*chosen).toStdString(), machine_.plot,
+                     machine_.settings.speed_factor, display_, [this] { motion_.haltAxes(); });
+    });
     showLoadDisplay();
     emit plotLoaded();
 }
 
 void TForm1::Button1Click() {
-    motion_.plot_diagram();
+    withMachine([this] { motion_.plot_diagram(); });
     emit runStarted();
 }
 
 void TForm1::Button3Click() {
-    motion_.stop();
+    withMachine([this] { motion_.stop(); });
     emit runStopped();
 }
 
 bool TForm1::plotRunning() const {
-    return motion_.phase() == RunPhase::Running && motion_.axisTimersArmed();
+    bool running = false;
+    withMachine(
+        [&] { running = motion_.phase() == RunPhase::Running && motion_.axisTimersArmed(); });
+    return running;
+}
+
+std::pair<bool, bool> TForm1::keptAxisWaits() const {
+    std::pair<bool, bool> kept;
+    withMachine([&] { kept = motion_.keptAxisWaits(); });
+    return kept;
 }
 
 // The notice of the current base's device; none until that device has been opened, at the
 // base's first port access.
 void TForm1::showPortNotice() {
-    PortNotice->setText(toQString(port_.noticeFor(machine_.settings.port_base)));
+    std::string notice;
+    withMachine([&] { notice = port_.noticeFor(machine_.settings.port_base); });
+    PortNotice->setText(toQString(notice));
 }
 
 void TForm1::showLoadDisplay() {

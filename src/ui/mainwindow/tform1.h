@@ -12,6 +12,7 @@
 #include "motion/portaccess.h"
 #include "plot/plotloader.h"
 #include "port/portdevice.h"
+#include "timing/handlergate.h"
 #include "timing/ticktimer.h"
 #include "ui/mainwindow/autosizelabel.h"
 #include "ui/mainwindow/errorbox.h"
@@ -29,12 +30,14 @@ class QToolButton;
 
 namespace steptrace::ui {
 
-// The window's three tick timers, made by the caller in this order (threaded in the program,
-// on a virtual clock in tests).
+// The window's three tick timers, made by the caller in this order (on the real-time schedule
+// in the program, on a virtual clock in tests), and the gate through which the window reaches
+// what their handlers touch; none when the handlers run on the window's own thread.
 struct FormTimers {
     std::unique_ptr<TickTimer> ThreadedTimer3;  // status poll
     std::unique_ptr<TickTimer> ThreadedTimer5;  // X axis
     std::unique_ptr<TickTimer> ThreadedTimer6;  // Y axis
+    HandlerGate* gate = nullptr;
 };
 
 // The window works on the machine it is given and never owns machine state. It owns its
@@ -99,6 +102,12 @@ public:
 
     // Whether a run is going on: its record is armed on the axis timers.
     bool plotRunning() const;
+    // Whether the X and Y timers hold a wait the next run finishes (MotionControl).
+    std::pair<bool, bool> keptAxisWaits() const;
+    // Runs `action` while no tick handler runs; every reach into the machine from a window
+    // goes through it. Never from inside another such action.
+    void withMachine(const std::function<void()>& action) const;
+    HandlerGate& gate() const { return gate_; }
 
 signals:
     // Hooks for the windows that follow the machine; each comes after its command's work.
@@ -146,11 +155,15 @@ private:
 
     QAction* addCommand(QMenu* menu, const QString& caption, const char* name, Handler handler);
     void runHandler(Handler handler);
+    void setPortBase(std::uint16_t base);
+    void setSpeedFactor(double factor);
     void showPortNotice();
     void showLoadDisplay();
     void showPositionDisplay();
 
     Machine& machine_;
+    DirectGate directGate_;
+    HandlerGate& gate_;
     LoadDisplay display_;  // the texts the loader writes, shown in the controls
     PlotFileDialog plotFileDialog_;
     PlotFileChooser choosePlotFile_;

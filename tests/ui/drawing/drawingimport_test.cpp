@@ -186,6 +186,16 @@ TEST_F(DrawingImportTest, OffersTheSpeedTheMainWindowLoadsAt) {
     }
 }
 
+TEST_F(DrawingImportTest, OffersTheConvertersTurnsAndMirrors) {
+    ImportOptionsDialog dialog(1.0);
+    EXPECT_EQ(dialog.options().orientation.quarterTurns, 0);
+    EXPECT_EQ(dialog.options().orientation.mirror, convert::Mirror::None);
+    dialog.Rotate->setCurrentText(QString::fromUtf8("270°"));
+    dialog.Mirror->setCurrentText(QStringLiteral("y"));
+    EXPECT_EQ(dialog.options().orientation.quarterTurns, 3);
+    EXPECT_EQ(dialog.options().orientation.mirror, convert::Mirror::Y);
+}
+
 TEST_F(DrawingImportTest, SavedPlotLoadsToTheSamePreview) {
     importAnswering(fixture("rectangle.svg"), {});
     ASSERT_TRUE(drawing.imported().has_value());

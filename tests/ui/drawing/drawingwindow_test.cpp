@@ -146,6 +146,8 @@ TEST_F(DrawingWindowTest, EachRefreshLeavesTheScreenAsAWholeRepaintWouldShowIt) 
     constexpr int kRefreshes = 60;
     for (int i = 1; i <= kRefreshes; ++i) {
         runUntil(endMs * i / kRefreshes + 1);
+        // The run's end starts the next run's preview: the last look is at that preview.
+        if (i == kRefreshes) ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
         QApplication::processEvents();
         ASSERT_EQ(drawing.View->size(), viewSize);
         const QPoint viewAt = drawing.View->mapTo(&drawing, QPoint());
@@ -206,8 +208,8 @@ TEST_F(DrawingWindowTest, PreviewWaitsWhileARunIsActive) {
     EXPECT_EQ(drawing.Figures->RunTime->text(), QStringLiteral("0:00:05"));
 }
 
-// After "stop" in the second record, "X cw" turns that record to -X: the preview follows, the
-// trail of the run stays.
+// After "stop" in the second record, "X cw" turns that record to -X: the preview follows, from
+// where the stop left the head, and the trail of the run stays.
 TEST_F(DrawingWindowTest, DirectionOverrideRecomputesThePreview) {
     load("PD+100,+0;PD+100,+0;");
     form.Button1->click();
@@ -217,7 +219,9 @@ TEST_F(DrawingWindowTest, DirectionOverrideRecomputesThePreview) {
     form.RadioButton1->click();
     ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
 
-    const std::vector<QPolygonF> down = {polyline({{4000, 3000}, {4051, 3000}, {4001, 3000}})};
+    const double x = plotter.x();
+    ASSERT_GT(x, 4051);
+    const std::vector<QPolygonF> down = {polyline({{x, 3000}, {x + 51, 3000}, {x + 1, 3000}})};
     EXPECT_EQ(drawing.View->previewStrokes(true), down);
     EXPECT_EQ(drawing.View->trail().size(), trail);
 }

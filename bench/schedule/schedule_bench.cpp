@@ -1,0 +1,212 @@
+// How closely a real run keeps the twin's timeline: two axes ticking every millisecond and the
+// status poll every 10 ms, on the real-time schedule and, for comparison, on three threaded
+// timers that hand their ticks to the GUI thread. Quiet, and with two CPU hogs that the bench
+// starts and ends itself. For each: how much longer the run took than its timeline (the twin's
+// time), the lateness of its ticks against their due times, the shifts over 1 ms, and the CPU
+// the program used (the GUI thread and the tick path together), in % of one core.
+//
+// Run it as root and as an ordinary user (real-time priority is granted only to the first, or
+// where limits.d gives it): `setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env
+// build/bench/schedule_bench`.
+//
+// Usage: schedule_bench [--seconds N]   (3 per run unless given)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "timing/latenesshistogram.h"
+#include "timing/qt/threadedtimer.h"
+#include "timing/realtimeschedule.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using steptrace::LatenessHistogram;
+using steptrace::RealTimeSchedule;
+using steptrace::ThreadedTimer;
+using steptrace::TickTimer;
+
+constexpr std::uint32_t kAxisIntervalMs = 1;
+constexpr std::uint32_t kPollIntervalMs = 10;
+
+struct Figures {
+    std::uint64_t ticks = 0;
+    double longerPercent = 0;  // the run's real length over its timeline's, in %
+    std::int64_t p50Us = 0, p99Us = 0, maxUs = 0;
+    std::uint64_t shifts = 0;
+    double cpuPercent = 0;  // of one core, for the whole program
+    bool realTimePriority = false;
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Three timers as the program sets them up, with handlers that do what a tick does at most:
+// a few integer updates and one write (here to memory).
+void arm(TickTimer& poll, TickTimer& x, TickTimer& y, volatile std::uint32_t& port) {
+    poll.setInterval(kPollIntervalMs);
+    poll.setOnTimer([&port](TickTimer&) { port = port + 1; });
+    for (TickTimer* axis : {&x, &y}) {
+        axis->setInterval(kAxisIntervalMs);
+        axis->setThreadPriority(TickTimer::ThreadPriority::Highest);
+        axis->setOnTimer([&port](TickTimer&) { port = port ^ 1; });
+    }
+    poll.setEnabled(true);
+    x.setEnabled(true);
+    y.setEnabled(true);
+}
+
+Figures onSchedule(std::chrono::seconds length) {
+    volatile std::uint32_t port = 0;
+    RealTimeSchedule schedule(true);
+    auto poll = schedule.createTimer();
+    auto x = schedule.createTimer();
+    auto y = schedule.createTimer();
+    arm(*poll, *x, *y, port);
+    const double cpuBefore = cpuSeconds();
+    const Clock::time_point start = Clock::now();
+    schedule.exclusive([&] {
+        schedule.resumeTimeline(0us);
+        schedule.resetReport();
+    });
+    std::this_thread::sleep_for(length);
+    Figures figures;
+    std::int64_t timelineMs = 0;
+    schedule.exclusive([&] {
+        schedule.holdTimeline();
+        timelineMs = schedule.clockMs();
+    });
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    figures.cpuPercent = 100 * (cpuSeconds() - cpuBefore) / (wallMs / 1000);
+    const steptrace::TimingReport report = schedule.report();
+    schedule.shutDown();
+    figures.ticks = report.ticks;
+    // What the run's ticks took against what their timeline says: the shifts.
+    figures.longerPercent = 100.0 * static_cast<double>(report.behindUs) / 1000.0 /
+                            static_cast<double>(std::max<std::int64_t>(timelineMs, 1));
+    figures.p50Us = report.lateP50Us;
+    figures.p99Us = report.lateP99Us;
+    figures.maxUs = report.lateMaxUs;
+    figures.shifts = report.shifts;
+    figures.realTimePriority = report.realTimePriority;
+    return figures;
+}
+
+// Threaded timers: each wait begins when the handler has returned on the GUI thread, so the
+// lateness of every tick adds up. A tick is due where the twin has it: n intervals after start.
+Figures onThreadedTimers(std::chrono::seconds length) {
+    volatile std::uint32_t port = 0;
+    ThreadedTimer poll, x, y;
+    LatenessHistogram lateness;
+    std::uint64_t shifts = 0;
+    std::uint64_t xTicks = 0;
+    Clock::time_point start;
+    Clock::duration behind{0};
+    arm(poll, x, y, port);
+    // X's ticks against the twin's timeline, its lateness counted as the schedule counts it:
+    // against the timeline shifted by every lateness before.
+    x.setOnTimer([&](TickTimer&) {
+        port = port ^ 1;
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point due = start + behind + ++xTicks * std::chrono::milliseconds(1);
+        const Clock::duration late = std::max(now - due, Clock::duration::zero());
+        lateness.add(std::chrono::duration_cast<std::chrono::microseconds>(late).count());
+        if (late > 1ms) ++shifts;
+        behind += late;
+    });
+    const double cpuBefore = cpuSeconds();
+    start = Clock::now();
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(length),
+                       [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    Figures figures;
+    figures.cpuPercent = 100 * (cpuSeconds() - cpuBefore) / (wallMs / 1000);
+    for (TickTimer* timer : {static_cast<TickTimer*>(&poll), static_cast<TickTimer*>(&x),
+                             static_cast<TickTimer*>(&y)}) {
+        timer->setEnabled(false);
+    }
+    figures.ticks = xTicks;
+    const double timelineMs = static_cast<double>(xTicks) * kAxisIntervalMs;
+    figures.longerPercent = 100.0 * std::chrono::duration<double, std::milli>(behind).count() /
+                            std::max(timelineMs, 1.0);
+    figures.p50Us = lateness.percentileUs(0.5);
+    figures.p99Us = lateness.percentileUs(0.99);
+    figures.maxUs = lateness.maxUs();
+    figures.shifts = shifts;
+    return figures;
+}
+
+void print(const char* what, const Figures& f) {
+    std::printf(
+        "  %-26s %7llu ticks  %6.2f %% longer  late p50 %5lld  p99 %6lld  max %7lld us"
+        "  shifts>1ms %4llu  cpu %5.1f %%%s\n",
+        what, static_cast<unsigned long long>(f.ticks), f.longerPercent,
+        static_cast<long long>(f.p50Us), static_cast<long long>(f.p99Us),
+        static_cast<long long>(f.maxUs), static_cast<unsigned long long>(f.shifts), f.cpuPercent,
+        f.realTimePriority ? "  (real-time priority)" : "");
+}
+
+// CPU hogs in processes of their own, so that the program's CPU figure stays its own.
+class Hogs {
+public:
+    explicit Hogs(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile std::uint64_t spin = 0;
+                while (true) spin = spin + 1;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~Hogs() {
+        for (const pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::chrono::seconds length = 3s;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--seconds") == 0) {
+            length = std::chrono::seconds(std::atoi(argv[++i]));
+        }
+    }
+    QCoreApplication app(argc, argv);
+    std::printf("schedule_bench: X and Y every %u ms, the poll every %u ms, %lld s per run, %s\n",
+                kAxisIntervalMs, kPollIntervalMs, static_cast<long long>(length.count()),
+                geteuid() == 0 ? "as root" : "as an ordinary user");
+    for (const int hogs : {0, 2}) {
+        std::printf("%s:\n", hogs == 0 ? "quiet" : "two CPU hogs");
+        const Hogs running(hogs);
+        print("threaded timers (before)", onThreadedTimers(length));
+        print("real-time schedule", onSchedule(length));
+    }
+    return 0;
+}

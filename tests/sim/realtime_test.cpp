@@ -1,0 +1,74 @@
+// steptrace-sim --realtime: the virtual run's lines, released in real time, then how the run
+// kept its schedule.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "simrunner.h"
+
+namespace steptrace::simtest {
+namespace {
+
+struct RealTimeCase {
+    const char* name;
+    std::vector<std::string> args;  // before the plot file
+    std::string plot;
+};
+
+void PrintTo(const RealTimeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string ties(int times) {
+    std::string plot;
+    for (int i = 0; i < times; ++i) plot += "PD+10,+10;PU-10,-10;";
+    return plot;
+}
+
+class SimRealTime : public ::testing::TestWithParam<RealTimeCase> {};
+
+// Every line the virtual run prints, the same in every field and in the same order; then one
+// timing line whose figures hold together.
+TEST_P(SimRealTime, PrintsTheVirtualRunThenItsTiming) {
+    const RealTimeCase& c = GetParam();
+    ScratchDir dir;
+    const std::string plot = dir.write("plot.mind", c.plot);
+    std::vector<std::string> args = c.args;
+    args.push_back(plot);
+    const SimResult virtualRun = runSim(args);
+    args.insert(args.begin(), "--realtime");
+    const SimResult realRun = runSim(args);
+    ASSERT_EQ(virtualRun.exitStatus, 0) << virtualRun.errors;
+    ASSERT_EQ(realRun.exitStatus, 0) << realRun.errors;
+
+    ASSERT_EQ(realRun.lines.size(), virtualRun.lines.size() + 1);
+    const std::vector<std::string> before(realRun.lines.begin(), realRun.lines.end() - 1);
+    EXPECT_EQ(before, virtualRun.lines);
+    const nlohmann::json& timing = realRun.events.back();
+    EXPECT_EQ(timing["event"], "timing");
+    const bool runs = std::find(c.args.begin(), c.args.end(), "--run") != c.args.end();
+    EXPECT_EQ(timing["ticks"].get<long>() > 0, runs);
+    EXPECT_LE(timing["late_p50_us"].get<long>(), timing["late_p99_us"].get<long>());
+    EXPECT_LE(timing["late_p99_us"].get<long>(), timing["late_max_us"].get<long>());
+    EXPECT_GE(timing["shifts"].get<long>(), 0);
+    EXPECT_GE(timing["behind_ms"].get<double>(), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SimRealTime,
+    ::testing::Values(RealTimeCase{"ties", {"--run", "--trace"}, ties(6)},
+                      RealTimeCase{"stop_and_status",
+                                   {"--run", "--trace", "--stop-at", "300", "--status",
+                                    "0=127,40=111,200=127"},
+                                   ties(8)},
+                      RealTimeCase{"until_with_plotter",
+                                   {"--run", "--trace", "--until", "250", "--plotter",
+                                    "200,200,180,180", "--summary"},
+                                   ties(8)},
+                      RealTimeCase{"no_run", {"--records"}, "PD+3,+4;PU-3,-4;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace steptrace::simtest

@@ -1,0 +1,22 @@
+// A run of the loaded plot on the real-time schedule: the virtual run, released at real times.
+#pragma once
+
+#include <functional>
+
+#include "motion/motioncontrol.h"
+#include "port/simulatedport.h"
+#include "timing/realtimeschedule.h"
+#include "virtualrun.h"
+
+namespace steptrace::sim {
+
+// Runs as runVirtually does, with every tick, status change and press at the same point of the
+// timeline, until the run is done, stopped, cut off or idle; then holds the timeline, so that
+// nothing more is released. `afterTick`, when set, is called after every tick on the
+// schedule's thread; `progress`, when set, about five times a second on the caller's, inside an
+// exclusive action.
+RunEnd runInRealTime(const RunSchedule& schedule, RealTimeSchedule& timeline, MotionControl& motion,
+                     SimulatedBus& bus, const std::function<void()>& afterTick = {},
+                     const std::function<void()>& progress = {});
+
+}  // namespace steptrace::sim
