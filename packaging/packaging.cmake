@@ -5,7 +5,7 @@ set(STEPTRACE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # The window and every tool that this build makes. A new tool is one more name here; its man
 # page, when it has one, is packaging/<name>.1.in.
-set(STEPTRACE_PROGRAMS steptrace steptrace-sim steptrace-convert)
+set(STEPTRACE_PROGRAMS steptrace steptrace-sim steptrace-plot steptrace-convert)
 
 set(steptrace_man_pages)
 foreach(program IN LISTS STEPTRACE_PROGRAMS)
@@ -48,7 +48,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "Steptrace loads plot files of relative moves and sends the steps to a small two-axis\n\
 stepper-motor pen plotter on the parallel port, showing the status register live. Without a\n\
-port it runs on a simulated plotter. steptrace-sim runs plot files without a window.")
+port it runs on a simulated plotter. steptrace-sim runs plot files without a window;\n\
+steptrace-plot plots one from a terminal.")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -29,10 +29,10 @@ DESTDIR="$scratch/install" cmake --install "$build" --prefix /usr >/dev/null
 (cd "$scratch/install" && find . -type f -o -type l) | sed 's|^\.||' | sort >"$scratch/install-files"
 diff -u "$scratch/install-files" "$scratch/deb-files" ||
     fail "the package's files differ from those of cmake --install"
-for needed in /usr/bin/steptrace /usr/bin/steptrace-sim \
+for needed in /usr/bin/steptrace /usr/bin/steptrace-sim /usr/bin/steptrace-plot \
     /usr/share/applications/steptrace.desktop \
     /usr/share/icons/hicolor/scalable/apps/steptrace.svg \
-    /usr/share/man/man1/steptrace-sim.1.gz; do
+    /usr/share/man/man1/steptrace-sim.1.gz /usr/share/man/man1/steptrace-plot.1.gz; do
     grep -qxF "$needed" "$scratch/deb-files" || fail "the package lacks $needed"
 done
 if grep -vE '^/usr/(bin/steptrace[a-z-]*|share/applications/steptrace\.desktop|share/icons/hicolor/scalable/apps/steptrace\.svg|share/man/man1/steptrace[a-z-]*\.1\.gz)$' \

@@ -246,9 +246,10 @@ std::unique_ptr<DrawingRun> openDrawingRun() {
     steptrace::commitPlot(steptrace::preparePlot(plot, open->machine.plot.table, 1.0),
                           open->machine.plot, display);
     DrawingRun* state = open.get();
-    open->window = std::make_unique<steptrace::ui::DrawingWindow>(
-        open->machine, open->plotter,
-        steptrace::ui::DrawingHooks{[state] { return state->running; }, {}});
+    steptrace::ui::DrawingHooks hooks;
+    hooks.runActive = [state] { return state->running; };
+    open->window = std::make_unique<steptrace::ui::DrawingWindow>(open->machine, open->plotter,
+                                                                  std::move(hooks));
     open->window->show();
     open->window->plotLoaded();
     runEventLoopFor(std::chrono::milliseconds(500));  // the preview, before the run

@@ -5,6 +5,7 @@
 
 #include "motion/portaccess.h"
 #include "port/portdevice.h"
+#include "text/messages.h"
 
 namespace steptrace {
 
@@ -69,10 +70,12 @@ void MotionControl::plot_diagram() {
 void MotionControl::stop() {
     timers_.ThreadedTimer3.setEnabled(false);
     sequencer_.halt(RunPhase::Stopped);
+    port_.release();
 }
 
 void MotionControl::haltAxes() {
     sequencer_.halt(RunPhase::Idle);
+    port_.release();
 }
 
 void MotionControl::ThreadedTimer3Timer() {
@@ -81,8 +84,10 @@ void MotionControl::ThreadedTimer3Timer() {
     }
     try {
         statusMonitor_.poll();
+    } catch (const PortLostError& error) {
+        fail(lostAt(error));
     } catch (const PortError& error) {
-        fail(error);
+        fail(error.what());
     }
 }
 
@@ -125,19 +130,32 @@ void MotionControl::axisTick(const Axis& axis, TickTimer& timer) {
         if (stepAxis(axis, *record, machine_.run, machine_.settings.tick_multiplier, port_,
                      machine_.settings.port_base)) {
             sequencer_.endRecord(axis);
+            // The last byte stays on the data lines; the port is free for other drivers.
+            if (sequencer_.phase() == RunPhase::Done) port_.release();
         }
+    } catch (const PortLostError& error) {
+        fail(lostAt(error));
     } catch (const PortError& error) {
-        fail(error);
+        fail(error.what());
     }
+}
+
+// The record at the cursor is the one whose tick failed: a continued plot starts there.
+// Outside a run no record was going on.
+std::string MotionControl::lostAt(const PortLostError& error) const {
+    if (sequencer_.phase() != RunPhase::Running) return error.what();
+    return messages::portFailedAtRecord(error.device(), machine_.plot.table.cursor.number(),
+                                        error.error());
 }
 
 // Everything stops before the report, so no tick runs into the same failure while the
 // window shows it.
-void MotionControl::fail(const PortError& error) {
+void MotionControl::fail(const std::string& message) {
     timers_.ThreadedTimer3.setEnabled(false);
     sequencer_.halt(RunPhase::Failed);
+    port_.release();
     if (onFailure_) {
-        onFailure_(error.what());
+        onFailure_(message);
     }
 }
 

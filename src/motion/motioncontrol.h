@@ -19,7 +19,7 @@
 namespace steptrace {
 
 class PortAccess;
-class PortError;
+class PortLostError;
 
 // The three timers, made by the caller (threaded in the program, virtual in tests).
 struct MotionTimers {
@@ -41,7 +41,8 @@ public:
     // "Start plotter": runs the loaded plot from (1, 1), restarting a run in progress, and
     // resumes the status poll. Does nothing when nothing is loaded.
     void plot_diagram();
-    // "stop": halts the status poll and both axes at once; nothing is written.
+    // "stop": halts the status poll and both axes at once and releases the port; nothing is
+    // written.
     void stop();
     // Ends a run before a load replaces the records under it.
     void haltAxes();
@@ -65,7 +66,8 @@ public:
 
 private:
     void axisTick(const Axis& axis, TickTimer& timer);
-    void fail(const PortError& error);
+    std::string lostAt(const PortLostError& error) const;
+    void fail(const std::string& message);
 
     Machine& machine_;
     MotionTimers timers_;

@@ -26,6 +26,8 @@ void PortAccess::setOnNotice(std::function<void(const std::string&)> onNotice) {
 void PortAccess::outPort(std::uint16_t port, std::uint16_t value) {
     try {
         deviceFor(port).outWord(port, value);
+    } catch (const PortLostError&) {
+        throw;
     } catch (const PortError& e) {
         throw PortError(messages::portAccessFailed(port, e.what()));
     }
@@ -35,9 +37,15 @@ void PortAccess::inPort(std::uint16_t port) {
     const auto base = static_cast<std::uint16_t>(port - 1);
     try {
         run_.status_byte = deviceFor(base).inByte(port);
+    } catch (const PortLostError&) {
+        throw;
     } catch (const PortError& e) {
         throw PortError(messages::portAccessFailed(port, e.what()));
     }
+}
+
+void PortAccess::release() noexcept {
+    for (OpenDevice& open : devices_) open.device->release();
 }
 
 std::string PortAccess::noticeFor(std::uint16_t base) const {

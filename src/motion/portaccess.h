@@ -24,8 +24,12 @@ public:
     void outPort(std::uint16_t port, std::uint16_t value);
     // One 8-bit input from `port`, on the device for base `port` - 1 (in 16 bits); the byte
     // becomes run.status_byte. Throws PortError with the program's message on failure, and
-    // then leaves status_byte as it was.
+    // then leaves status_byte as it was. A device that went away throws its PortLostError
+    // as it is, for the caller to say where the run stopped.
     void inPort(std::uint16_t port);
+    // Lets other drivers have every open port until its next access: at the end of a run,
+    // at "stop", after a failure.
+    void release() noexcept;
 
     // Receives one text per base, when its device is first opened: the device's notice when
     // the hardware could not be used, otherwise which device is in use. A device that neither

@@ -45,6 +45,8 @@ struct Position {
             ++row;
         }
     }
+    // The record's number in plot order, counted from 1: (row - 1) * 254 + col.
+    std::int32_t number() const { return (row - 1) * kRecordCols + col; }
     bool holdsRecord() const { return row >= 1 && row <= kRows && col >= 1 && col <= kRecordCols; }
 
     bool operator==(const Position&) const = default;

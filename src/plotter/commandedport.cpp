@@ -21,6 +21,10 @@ std::uint8_t CommandedPort::inByte(std::uint16_t address) {
     return device_->inByte(address);
 }
 
+void CommandedPort::release() noexcept {
+    device_->release();
+}
+
 CommandedPortFactory::CommandedPortFactory(PortDeviceFactory& devices, PlotterModel& model)
     : devices_(devices), model_(model) {}
 

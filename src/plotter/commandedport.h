@@ -28,6 +28,7 @@ public:
     // Writes to the device first: a write the device refuses never reaches the model.
     void outWord(std::uint16_t address, std::uint16_t value) override;
     std::uint8_t inByte(std::uint16_t address) override;
+    void release() noexcept override;
 
 private:
     std::unique_ptr<PortDevice> device_;

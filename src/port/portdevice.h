@@ -14,6 +14,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A device that went away during use (unplugged, its driver unloaded, its hardware silent):
+// the kernel answers ENODEV or EIO, and nothing more can be written to it.
+class PortLostError : public PortError {
+public:
+    PortLostError(const std::string& device, int err, const std::string& message)
+        : PortError(message), device_(device), err_(err) {}
+    const std::string& device() const { return device_; }
+    int error() const { return err_; }  // the errno value
+
+private:
+    std::string device_;
+    int err_;
+};
+
 // One parallel port: the data register at `base`, the status register at `base` + 1.
 class PortDevice {
 public:
@@ -23,6 +37,10 @@ public:
     virtual void outWord(std::uint16_t address, std::uint16_t value) = 0;
     // One 8-bit input from `address`.
     virtual std::uint8_t inByte(std::uint16_t address) = 0;
+    // Lets other drivers have the port until the next access; a device that shares the port
+    // with nobody has nothing to do. Never throws: it is called on the ways out of a run,
+    // after a failure too.
+    virtual void release() noexcept {}
 };
 
 // Chooses the device for a base address the first time the program uses that address.

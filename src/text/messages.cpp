@@ -71,6 +71,32 @@ std::string simulatedPlotterDevice() {
     return "simulated plotter";
 }
 
+std::string portNotUsable(std::uint16_t base, std::string_view reason) {
+    return "Parallel port at " + hexAddress(base) + " not used (" + std::string(reason) +
+           "): using the simulated plotter";
+}
+
+std::string portHeldByAnotherDriver(std::string_view device) {
+    return std::string(device) +
+           " is held by another driver, usually the lp printer module or CUPS: free it with "
+           "'sudo systemctl stop cups' and 'sudo modprobe -r lp'";
+}
+
+std::string portOpenRefused(std::string_view device, int err) {
+    return std::string(device) + ": " + std::strerror(err) +
+           ": add your user to the lp group ('sudo adduser $USER lp') and log in again";
+}
+
+std::string cannotPlotOnPort(std::uint16_t base, std::string_view reason) {
+    return "Cannot plot on the parallel port at " + hexAddress(base) + " (" + std::string(reason) +
+           "); --simulated plots on the simulated plotter";
+}
+
+std::string portFailedAtRecord(std::string_view device, std::int64_t record, int err) {
+    return std::string(device) + " failed at record " + std::to_string(record) + " (" +
+           std::strerror(err) + "): the run stopped there";
+}
+
 std::string portAccessFailed(std::uint16_t address, std::string_view reason) {
     return "Port access at " + hexAddress(address) + " failed (" + std::string(reason) + ")";
 }

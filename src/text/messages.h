@@ -29,8 +29,20 @@ std::string portInUse(std::uint16_t base, std::string_view description);
 std::string directPortDevice();
 std::string simulatedPlotterDevice();
 
+// The port device notice when a port is listed at the base but cannot be used.
+std::string portNotUsable(std::uint16_t base, std::string_view reason);
 // A port access that failed during a run or a status poll.
 std::string portAccessFailed(std::uint16_t address, std::string_view reason);
+
+// The parallel port faults an operator can fix, each one line that says how.
+// A ppdev device that another driver holds (the claim or the exclusive access was refused).
+std::string portHeldByAnotherDriver(std::string_view device);
+// A ppdev device the user may not open.
+std::string portOpenRefused(std::string_view device, int err);
+// steptrace-plot finds no hardware port it can use at `base`.
+std::string cannotPlotOnPort(std::uint16_t base, std::string_view reason);
+// A device that failed during a run: "<device> failed at record <record> (<reason>)...".
+std::string portFailedAtRecord(std::string_view device, std::int64_t record, int err);
 
 // Reasons given inside the two messages above.
 // No ppdev device and no parport I/O range listed at the base.

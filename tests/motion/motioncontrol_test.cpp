@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,59 @@ TEST_P(PortFailureTest, IsReportedOnceAndStopsEverything) {
 INSTANTIATE_TEST_SUITE_P(Cases, PortFailureTest,
                          testing::Values(FailureCase{"WriteRefused", true, 0x378},
                                          FailureCase{"StatusReadRefused", false, 0x379}),
+                         [](const auto& info) { return info.param.name; });
+
+// A device whose status register goes away at its `lostAtRead`-th read, counted from 1.
+class LosingFactory : public PortDeviceFactory {
+public:
+    explicit LosingFactory(int lostAtRead) : lostAtRead_(lostAtRead) {}
+    Opened open(std::uint16_t) override { return {std::make_unique<Device>(*this), {}, {}}; }
+
+private:
+    class Device : public PortDevice {
+    public:
+        explicit Device(LosingFactory& owner) : owner_(owner) {}
+        void outWord(std::uint16_t, std::uint16_t) override {}
+        std::uint8_t inByte(std::uint16_t) override {
+            if (++owner_.reads_ >= owner_.lostAtRead_)
+                throw PortLostError("/dev/parport9", EIO, "gone");
+            return 0x7F;
+        }
+
+    private:
+        LosingFactory& owner_;
+    };
+    int lostAtRead_;
+    int reads_ = 0;
+};
+
+struct LostCase {
+    std::string name;
+    bool run;
+    int lostAtRead;
+    std::string report;
+};
+
+class PortLostTest : public testing::TestWithParam<LostCase> {};
+
+// The status poll reads every 10 ms; the first record ends at 52 ms, so the 7th read (70 ms)
+// falls in the second.
+TEST_P(PortLostTest, NamesTheRecordOnlyDuringARun) {
+    LosingFactory factory(GetParam().lostAtRead);
+    MotionRig rig({.factory = &factory});
+    std::vector<std::string> reports;
+    rig.motion.setOnFailure([&](const std::string& message) { reports.push_back(message); });
+    rig.load("PD+3,+4;PD+30,+0;");
+    if (GetParam().run) rig.motion.plot_diagram();
+    rig.clock.runUntil(10000);
+    EXPECT_EQ(reports, std::vector<std::string>{GetParam().report});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortLostTest,
+                         testing::Values(LostCase{"Idle", false, 1, "gone"},
+                                         LostCase{"SecondRecord", true, 7,
+                                                  messages::portFailedAtRecord("/dev/parport9", 2,
+                                                                               EIO)}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(MotionControlTest, StartAfterAPassingPortFailureRunsThePlot) {

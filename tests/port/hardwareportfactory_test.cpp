@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <memory>
 #include <string>
 
+#include "common/ppdevstandin.h"
 #include "text/messages.h"
 
 namespace steptrace {
@@ -48,6 +51,36 @@ TEST(HardwarePortFactory, PortsAtOtherBasesDoNotCount) {
                                 STEPTRACE_FIXTURES "/no-such-folder");
     EXPECT_EQ(factory.open(0x3BC).notice,
               messages::simulatedPlotter(0x3BC, messages::noParallelPortListed()));
+}
+
+// parport0 at 0x378 is the stand-in device. A held port is not gone round by direct I/O, which
+// would write under the holder's feet; a refused open is, and both reasons are kept.
+TEST(HardwarePortFactory, HeldPortIsNotUsedAtAll) {
+    test::PpdevStandin standin("claim-ebusy");
+    int directOpens = 0;
+    const HardwarePort hardware =
+        openHardwarePort(0x378, {STEPTRACE_FIXTURES "/proc", standin.devRoot(), [&](std::uint16_t) {
+                                     ++directOpens;
+                                     return std::unique_ptr<PortDevice>();
+                                 }});
+    EXPECT_EQ(hardware.device, nullptr);
+    EXPECT_EQ(hardware.reason, messages::portHeldByAnotherDriver(standin.path()));
+    EXPECT_TRUE(hardware.listed);
+    EXPECT_EQ(directOpens, 0);
+}
+
+TEST(HardwarePortFactory, RefusedOpenTriesDirectIoAndKeepsBothReasons) {
+    test::PpdevStandin standin("open-eacces");
+    SimulatedBus fallback;
+    HardwarePortFactory factory(fallback,
+                                {STEPTRACE_FIXTURES "/proc", standin.devRoot(),
+                                 [](std::uint16_t) -> std::unique_ptr<PortDevice> {
+                                     throw PortError(messages::systemCallFailed("ioperm", EPERM));
+                                 }});
+    EXPECT_EQ(
+        factory.open(0x378).notice,
+        messages::portNotUsable(0x378, messages::portOpenRefused(standin.path(), EACCES) + "; " +
+                                           messages::systemCallFailed("ioperm", EPERM)));
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ TEST(PpdevPort, MissingDeviceIsAPortError) {
     EXPECT_EQ(openFailure(path), messages::systemCallFailed(path, ENOENT));
 }
 
-// /dev/null opens but is no parallel port: the claim fails.
+// /dev/null opens but is no parallel port: the first request fails.
 TEST(PpdevPort, DeviceThatCannotBeClaimedIsAPortError) {
-    EXPECT_EQ(openFailure("/dev/null"), messages::systemCallFailed("/dev/null PPCLAIM", ENOTTY));
+    EXPECT_EQ(openFailure("/dev/null"), messages::systemCallFailed("/dev/null PPEXCL", ENOTTY));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 namespace steptrace::messages {
@@ -93,6 +94,23 @@ TEST(Notices, NameTheirAddressesInUpperCaseHex) {
     EXPECT_EQ(portInUse(0x268, directPortDevice()), "Parallel port at 0x268: direct port I/O");
     EXPECT_EQ(portAccessFailed(0x379, "device gone"), "Port access at 0x379 failed (device gone)");
     EXPECT_EQ(portAccessFailed(0x26A, ""), "Port access at 0x26A failed ()");
+}
+
+// Each port fault an operator can fix is one line that names the device and the way out.
+TEST(Notices, PortFaultsSayHowToFixThem) {
+    EXPECT_EQ(portHeldByAnotherDriver("/dev/parport0"),
+              "/dev/parport0 is held by another driver, usually the lp printer module or CUPS: "
+              "free it with 'sudo systemctl stop cups' and 'sudo modprobe -r lp'");
+    EXPECT_EQ(portOpenRefused("/dev/parport1", EACCES),
+              "/dev/parport1: Permission denied: add your user to the lp group "
+              "('sudo adduser $USER lp') and log in again");
+    EXPECT_EQ(portFailedAtRecord("/dev/parport0", 255, ENODEV),
+              "/dev/parport0 failed at record 255 (No such device): the run stopped there");
+    EXPECT_EQ(portNotUsable(0x278, "held"),
+              "Parallel port at 0x278 not used (held): using the simulated plotter");
+    EXPECT_EQ(cannotPlotOnPort(0x3BC, "none"),
+              "Cannot plot on the parallel port at 0x3BC (none); --simulated plots on the "
+              "simulated plotter");
 }
 
 TEST(Notices, TooManyRecordsNamesTheCapacity) {

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "jsonl.h"
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
 #include "options.h"
-#include "plotloads.h"
 #include "plotter/pathrecorder.h"
 #include "plotter/pathsvg.h"
 #include "plotter/plottermodel.h"
 #include "port/simulatedport.h"
 #include "realtimerun.h"
+#include "report/jsonl.h"
+#include "report/plotloads.h"
+#include "report/tracingport.h"
 #include "timing/realtimeschedule.h"
 #include "timing/virtualclock.h"
-#include "tracingport.h"
 #include "virtualrun.h"
 
 namespace {
@@ -63,6 +63,7 @@ std::function<void()> progressOnTerminal(const steptrace::Machine& machine,
 int main(int argc, char* argv[]) {
     using namespace steptrace;
     using namespace steptrace::sim;
+    using namespace steptrace::report;
 
     std::ios::sync_with_stdio(false);
     Options options;

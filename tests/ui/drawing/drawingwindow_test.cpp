@@ -147,7 +147,9 @@ TEST_F(DrawingWindowTest, EachRefreshLeavesTheScreenAsAWholeRepaintWouldShowIt) 
     for (int i = 1; i <= kRefreshes; ++i) {
         runUntil(endMs * i / kRefreshes + 1);
         // The run's end starts the next run's preview: the last look is at that preview.
-        if (i == kRefreshes) ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
+        if (i == kRefreshes) {
+            ASSERT_TRUE(waitUntil([this] { return previewReady(); }, 20000));
+        }
         QApplication::processEvents();
         ASSERT_EQ(drawing.View->size(), viewSize);
         const QPoint viewAt = drawing.View->mapTo(&drawing, QPoint());

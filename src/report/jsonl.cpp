@@ -1,9 +1,9 @@
-// Writing the event lines of steptrace-sim.
-#include "jsonl.h"
+// Writing the event lines of the headless tools.
+#include "report/jsonl.h"
 
 #include <nlohmann/json.hpp>
 
-namespace steptrace::sim {
+namespace steptrace::report {
 
 namespace {
 
@@ -128,4 +128,12 @@ void JsonlWriter::summary(const PlotterModel& plotter) {
     out_ << line.dump() << '\n';
 }
 
-}  // namespace steptrace::sim
+void JsonlWriter::port(std::uint16_t base, std::string_view device) {
+    Line line;
+    line["event"] = "port";
+    line["base"] = base;
+    line["device"] = text(device);
+    out_ << line.dump() << '\n';
+}
+
+}  // namespace steptrace::report

@@ -1,11 +1,11 @@
 // Loading the plot files in turn and printing what each load shows.
-#include "plotloads.h"
+#include "report/plotloads.h"
 
 #include <exception>
 
 #include "text/messages.h"
 
-namespace steptrace::sim {
+namespace steptrace::report {
 
 namespace {
 
@@ -38,4 +38,4 @@ bool loadPlots(const std::vector<std::string>& files, bool printRecords, Machine
     return allLoaded;
 }
 
-}  // namespace steptrace::sim
+}  // namespace steptrace::report

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "jsonl.h"
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "plot/plotloader.h"
+#include "report/jsonl.h"
 
-namespace steptrace::sim {
+namespace steptrace::report {
 
 // Loads each file into `machine`'s one record table (table, cursor and direction log carry
 // over; a failed load changes nothing) and prints a load line after each attempt, and with
@@ -17,4 +17,4 @@ namespace steptrace::sim {
 bool loadPlots(const std::vector<std::string>& files, bool printRecords, Machine& machine,
                MotionControl& motion, LoadDisplay& display, JsonlWriter& out);
 
-}  // namespace steptrace::sim
+}  // namespace steptrace::report

@@ -1,5 +1,6 @@
 // Port devices that report every output before handing it to the device underneath: the
-// write trace of steptrace-sim, printed as the run goes instead of being kept.
+// write trace of steptrace-sim, printed as the run goes instead of being kept, and the count of
+// writes of steptrace-plot.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 #include "port/portdevice.h"
 
-namespace steptrace::sim {
+namespace steptrace::report {
 
 class TracingPortFactory : public PortDeviceFactory {
 public:
@@ -22,4 +23,4 @@ private:
     OnWrite onWrite_;
 };
 
-}  // namespace steptrace::sim
+}  // namespace steptrace::report

@@ -1,4 +1,4 @@
-// The JSON Lines that steptrace-sim prints: one event per line.
+// The JSON Lines that steptrace-sim and steptrace-plot print: one event per line.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "plotter/plottermodel.h"
 #include "timing/realtimeschedule.h"
 
-namespace steptrace::sim {
+namespace steptrace::report {
 
 // The program's texts are single bytes; bytes 0x80-0xFF become U+0080-U+00FF so every line
 // is valid UTF-8 whatever the plot file held.
@@ -35,6 +35,8 @@ public:
     void summary(const PlotterModel& plotter);
     // How a real-time run kept its schedule.
     void timing(const TimingReport& report);
+    // The device a real run drives at `base`.
+    void port(std::uint16_t base, std::string_view device);
 
 private:
     void load(std::string_view file, const LoadDisplay& display,
@@ -43,4 +45,4 @@ private:
     std::ostream& out_;
 };
 
-}  // namespace steptrace::sim
+}  // namespace steptrace::report

@@ -1,10 +1,10 @@
 // Reporting every port output of a run as it is made.
-#include "tracingport.h"
+#include "report/tracingport.h"
 
 #include <memory>
 #include <utility>
 
-namespace steptrace::sim {
+namespace steptrace::report {
 
 namespace {
 
@@ -19,6 +19,7 @@ public:
         onWrite_(address, value);
     }
     std::uint8_t inByte(std::uint16_t address) override { return device_->inByte(address); }
+    void release() noexcept override { device_->release(); }
 
 private:
     std::unique_ptr<PortDevice> device_;
@@ -36,4 +37,4 @@ PortDeviceFactory::Opened TracingPortFactory::open(std::uint16_t base) {
     return opened;
 }
 
-}  // namespace steptrace::sim
+}  // namespace steptrace::report

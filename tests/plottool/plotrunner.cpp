@@ -1,0 +1,114 @@
+// Running steptrace-plot as a child process with the stand-in device preloaded.
+#include "plotrunner.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace steptrace::plottest {
+
+namespace {
+
+// The sanitizer runtime this program was linked with, if any: a preloaded library may not come
+// before it.
+std::string sanitizerRuntime() {
+    std::string found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            const char* name = info->dlpi_name;
+            if (name != nullptr && (std::strstr(name, "libasan") || std::strstr(name, "libtsan") ||
+                                    std::strstr(name, "libubsan"))) {
+                *static_cast<std::string*>(data) = name;
+                return 1;
+            }
+            return 0;
+        },
+        &found);
+    return found;
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::vector<nlohmann::json> PlotResult::eventsNamed(const std::string& name) const {
+    std::vector<nlohmann::json> named;
+    for (const nlohmann::json& event : events) {
+        if (event.value("event", "") == name) named.push_back(event);
+    }
+    return named;
+}
+
+PlotResult runPlot(const std::vector<std::string>& args,
+                   const std::function<void(int pid)>& whileRunning) {
+    char folder[] = "/tmp/steptrace-plot-run-XXXXXX";
+    const std::string dir = ::mkdtemp(folder);
+    const std::string outPath = dir + "/out";
+    const std::string errPath = dir + "/err";
+
+    std::string preload = STEPTRACE_PPDEV_STANDIN;
+    if (const std::string runtime = sanitizerRuntime(); !runtime.empty())
+        preload = runtime + ":" + preload;
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "LD_PRELOAD=", 11) != 0) environment.emplace_back(*variable);
+    }
+    environment.push_back("LD_PRELOAD=" + preload);
+
+    std::vector<std::string> argvStrings{STEPTRACE_PLOT};
+    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argvStrings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    PlotResult result;
+    if (posix_spawn(&pid, argvStrings[0].c_str(), &actions, nullptr, argv.data(), envp.data()) ==
+        0) {
+        int status = 0;
+        while (::waitpid(pid, &status, whileRunning ? WNOHANG : 0) == 0) {
+            whileRunning(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+
+    std::istringstream lines(readAll(outPath));
+    for (std::string line; std::getline(lines, line);) {
+        result.events.push_back(nlohmann::json::parse(line, nullptr, false));
+    }
+    result.errors = readAll(errPath);
+    std::filesystem::remove_all(dir);
+    return result;
+}
+
+}  // namespace steptrace::plottest
