@@ -5,7 +5,8 @@
 set -euo pipefail
 packages=(build-essential cmake clang libclang-rt-14-dev qt6-base-dev libgtest-dev hershey-fonts-data
           libgmock-dev libbenchmark-dev nlohmann-json3-dev qt6-svg-dev xvfb xauth xdotool
-          fonts-liberation2 desktop-file-utils shared-mime-info man-db)
+          fonts-liberation2 desktop-file-utils shared-mime-info man-db libpolyclipping-dev
+          pkg-config)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

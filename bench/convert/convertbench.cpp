@@ -19,10 +19,11 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// 10,000 strokes of two or three points, 1 to 4 mm long, scattered over 250 x 180 mm.
+// 10,000 strokes of two or three points, 1 to 4 mm long, scattered over 250 x 180 mm (ahead of
+// the start: a stroke reaches at most 4 mm back).
 DrawingMm strokes(unsigned seed) {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> x(0, 250), y(0, 180), reach(-2, 2);
+    std::uniform_real_distribution<double> x(4, 254), y(4, 184), reach(-2, 2);
     DrawingMm drawing;
     for (int p = 0; p < 10000; ++p) {
         PolylineMm path{{x(random), y(random)}};

@@ -41,6 +41,16 @@ DrawingMm scaled(DrawingMm drawing, double factor) {
     return drawing;
 }
 
+DrawingMm moved(DrawingMm drawing, double dx_mm, double dy_mm) {
+    for (PolylineMm& path : drawing.paths) {
+        for (PointMm& point : path) {
+            point.x_mm += dx_mm;
+            point.y_mm += dy_mm;
+        }
+    }
+    return drawing;
+}
+
 double lengthOf(const DrawingMm& drawing) {
     double length_mm = 0.0;
     for (const PolylineMm& path : drawing.paths) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace steptrace::convert {
@@ -20,6 +21,10 @@ using PolylineMm = std::vector<PointMm>;
 // is a dot: the pen lowered and raised in place.
 struct DrawingMm {
     std::vector<PolylineMm> paths;
+    double clipped_mm = 0.0;  // the length of lines the reader cut off at the page's edge
+    // Each path's layer (its pen colour, or HPGL pen), as the reader names it; empty when the
+    // reader tells none. Only the readers and the split into layers keep it.
+    std::vector<std::string> layers{};
 };
 
 // The drawing's bounding box; empty when it has no point.
@@ -43,6 +48,8 @@ using StepPath = std::vector<StepPoint>;
 ExtentMm extentOf(const DrawingMm& drawing);
 // Every point multiplied by `factor` (about the origin, the head's start).
 DrawingMm scaled(DrawingMm drawing, double factor);
+// Every point moved by (dx_mm, dy_mm).
+DrawingMm moved(DrawingMm drawing, double dx_mm, double dy_mm);
 // The summed length of the polylines.
 double lengthOf(const DrawingMm& drawing);
 // The pen-up travel from the start through every path and back: what the ordering shortens.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 #include "convert/hpglreader.h"
 
@@ -72,6 +73,12 @@ void HpglPlotter::setPen(bool down) {
     penDown_ = down;
 }
 
+void HpglPlotter::selectPen(std::int64_t pen) {
+    endPath();
+    pen_ = pen;
+    if (penDown_) path_ = {position_};
+}
+
 void HpglPlotter::moveTo(double x, double y) {
     FontPoint to;
     if (relative_) {
@@ -109,7 +116,12 @@ void HpglPlotter::setScale(const std::vector<double>& values) {
         throw std::domain_error("scaling takes 0, 4, 5 or 7 values");
     }
     Scale scale{values[0], values[1], values[2], values[3], 0, 50.0, 50.0};
-    if (values.size() >= 5) scale.type = static_cast<int>(values[4]);
+    if (values.size() >= 5) {
+        // Checked before the cast: a number far out of int's range has no int.
+        if (!(values[4] > -1.0 && values[4] < 3.0))
+            throw std::domain_error("scaling type 0, 1 or 2");
+        scale.type = static_cast<int>(values[4]);
+    }
     if (values.size() == 7) {
         scale.left = values[5];
         scale.bottom = values[6];
@@ -128,8 +140,10 @@ void HpglPlotter::setLineType(const std::vector<double>& values) {
         solid_ = true;
         return;
     }
+    if (!(std::abs(values[0]) <= 6.0) || values[0] != std::trunc(values[0])) {
+        throw std::domain_error("line types are -6..6");
+    }
     const int type = static_cast<int>(values[0]);
-    if (values[0] != type || std::abs(type) > 6) throw std::domain_error("line types are -6..6");
     if (values.size() >= 2) {
         if (!(values[1] > 0.0)) throw std::domain_error("a pattern length above 0");
         patternPercent_ = values[1];
@@ -268,6 +282,7 @@ void HpglPlotter::emitSolid(const PlotterPath& path) {
     mm.reserve(path.size());
     for (const FontPoint& p : path) mm.push_back({p.x / kHpglUnitsPerMm, p.y / kHpglUnitsPerMm});
     drawing_.paths.push_back(std::move(mm));
+    drawing_.layers.push_back("pen" + std::to_string(pen_));
 }
 
 void HpglPlotter::emitDashed(const PlotterPath& path) {

@@ -1,8 +1,9 @@
 // The state of an HPGL plotter as the reader follows a file: the pen, its position in plotter
-// units, P1/P2 and user scaling, the line type, and the drawn paths.
+// units, the pen chosen, P1/P2 and user scaling, the line type, and the drawn paths.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     void setDefaults();
 
     void setPen(bool down);
+    // SP n: each pen is a layer, "pen<n>"; a change of pen ends the path.
+    void selectPen(std::int64_t pen);
     void setRelative(bool relative) { relative_ = relative; }
     bool relative() const { return relative_; }
     // PU/PD/PA/PR coordinates, in user units (plotter units without SC).
@@ -79,6 +82,7 @@ private:
     bool pathIsDot_ = false;  // the path was begun by lowering the pen
     bool penDown_ = false;
     bool relative_ = false;
+    std::int64_t pen_ = 1;
     FontPoint position_;
     std::array<double, 2> p1_{}, p2_{};
     std::optional<Scale> scale_;

@@ -1,6 +1,7 @@
 // The HPGL reader: a scanner of two-letter commands and a table of what each one does.
 #include "convert/hpglreader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -194,6 +195,11 @@ private:
         plotter_.setRelative(relative);
         movePairs(c);
     }
+    void selectPen(const Command& c) {
+        plotter_.selectPen(c.parameters.empty() ? 0
+                                                : static_cast<std::int64_t>(
+                                                      std::clamp(c.parameters.front(), 0.0, 1e6)));
+    }
     void scalingPoints(const Command& c) { plotter_.setScalingPoints(c.parameters); }
     void scale(const Command& c) { plotter_.setScale(c.parameters); }
     void lineType(const Command& c) { plotter_.setLineType(c.parameters); }
@@ -248,7 +254,9 @@ private:
     }
     void labelOrigin(const Command& c) {
         count(c, 0, 1);
-        const int origin = static_cast<int>(optional(c, 0).value_or(1.0));
+        const double value = optional(c, 0).value_or(1.0);
+        // Checked before the cast: a number far out of int's range has no int.
+        const int origin = value > 0.0 && value < 20.0 ? static_cast<int>(value) : 0;
         if (!((origin >= 1 && origin <= 9) || (origin >= 11 && origin <= 19))) {
             throw std::domain_error("a label origin 1..9 or 11..19");
         }
@@ -342,9 +350,9 @@ const CommandSpec Reader::kCommands[] = {
     {"LB", Takes::Label, &Reader::drawLabel},
     {"UC", Takes::Numbers, &Reader::userCharacter},
     {"SM", Takes::Character, &Reader::symbolMode},
-    // Pens, paper, queries, speed, force and the character set: nothing to draw. Labels are
-    // drawn in the one font whatever set CS and SS choose.
-    {"SP", Takes::Numbers, nullptr},
+    {"SP", Takes::Numbers, &Reader::selectPen},
+    // Paper, queries, speed, force and the character set: nothing to draw. Labels are drawn in
+    // the one font whatever set CS and SS choose.
     {"PS", Takes::Numbers, nullptr},
     {"OP", Takes::Numbers, nullptr},
     {"OI", Takes::Numbers, nullptr},

@@ -7,6 +7,7 @@
 #include "convert/converterror.h"
 #include "convert/planner.h"
 #include "convert/plotwriter.h"
+#include "convert/reach.h"
 #include "convert/speedmarker.h"
 #include "convert/twincheck.h"
 #include "plot/recordtable.h"
@@ -15,28 +16,6 @@
 namespace steptrace::convert {
 
 namespace {
-
-// Coordinates beyond this many steps could not be plotted within the record table anyway
-// (64,770 records of at most 4,999 steps), and would overflow the step arithmetic.
-constexpr double kMaxReach_steps = 1e8;
-
-void checkReach(const ExtentMm& extent, double steps_per_mm) {
-    if (extent.empty) return;
-    const double reachX_mm = std::max(std::abs(extent.minX_mm), std::abs(extent.maxX_mm));
-    const double reachY_mm = std::max(std::abs(extent.minY_mm), std::abs(extent.maxY_mm));
-    if (!(std::max(reachX_mm, reachY_mm) * steps_per_mm <= kMaxReach_steps)) {
-        throw ConvertError(messages::drawingTooLarge(reachX_mm, reachY_mm, steps_per_mm));
-    }
-}
-
-double fitFactor(const ExtentMm& extent, const std::array<double, 2>& fit_mm) {
-    const double w = extent.width_mm();
-    const double h = extent.height_mm();
-    if (w <= 0.0 && h <= 0.0) return 1.0;
-    if (w <= 0.0) return fit_mm[1] / h;
-    if (h <= 0.0) return fit_mm[0] / w;
-    return std::min(fit_mm[0] / w, fit_mm[1] / h);
-}
 
 std::array<std::int32_t, 2> stepExtent(const std::vector<StepPath>& paths) {
     StepPoint low = paths.front().front();
@@ -50,23 +29,54 @@ std::array<std::int32_t, 2> stepExtent(const std::vector<StepPath>& paths) {
     return {high.x - low.x, high.y - low.y};
 }
 
+// A plot never takes the head left of or below its start: the start is the paper's corner.
+void checkAheadOfStart(const std::vector<StepPath>& paths, double steps_per_mm) {
+    StepPoint low;
+    for (const StepPath& path : paths) {
+        for (const StepPoint& p : path) low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    }
+    if (low.x < 0 || low.y < 0) {
+        throw ConvertError(
+            messages::drawingBehindStart(-low.x / steps_per_mm, -low.y / steps_per_mm));
+    }
+}
+
 }  // namespace
+
+DrawingMm placed(DrawingMm drawing, const ConvertOptions& options) {
+    // Turned and mirrored in place: the drawn extent keeps its lower-left corner, so that a
+    // drawing on the page stays on it.
+    const ExtentMm upright = extentOf(drawing);
+    drawing = oriented(std::move(drawing), options.orientation);
+    if (!upright.empty) {
+        const ExtentMm turned = extentOf(drawing);
+        drawing = moved(std::move(drawing), upright.minX_mm - turned.minX_mm,
+                        upright.minY_mm - turned.minY_mm);
+    }
+    if (options.fit_mm)
+        drawing = scaled(std::move(drawing), fitFactor(extentOf(drawing), *options.fit_mm));
+    if (options.fit_mm || options.origin == PlotOrigin::Drawing) {
+        const ExtentMm extent = extentOf(drawing);
+        drawing = moved(std::move(drawing), -extent.minX_mm, -extent.minY_mm);
+    }
+    return drawing;
+}
 
 ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
                                const std::string& source) {
-    drawing = oriented(std::move(drawing), options.orientation);
-    if (options.fit_mm)
-        drawing = scaled(std::move(drawing), fitFactor(extentOf(drawing), *options.fit_mm));
+    drawing = placed(std::move(drawing), options);
     checkReach(extentOf(drawing), options.steps_per_mm);
     drawing = orderPaths(std::move(drawing), options.order);
     const std::vector<StepPath> paths = toSteps(drawing, options.steps_per_mm);
     if (paths.empty()) throw ConvertError(messages::nothingToDraw(source));
+    checkAheadOfStart(paths, options.steps_per_mm);
 
-    const PlannedPlot plan = planPlot(paths, options.speedFactor);
-    if (plan.records.size() > static_cast<std::size_t>(Position::kCapacity)) {
-        throw ConvertError(messages::drawingNeedsTooManyRecords(
-            static_cast<std::int64_t>(plan.records.size()), Position::kCapacity));
+    // A plan needs at least one record per vertex; a drawing that cannot fit is refused
+    // before any is planned, and the planner stops at a full table.
+    if (const std::int64_t fewest = fewestRecords(paths); fewest > Position::kCapacity) {
+        throw ConvertError(messages::drawingNeedsTooManyRecords(fewest, Position::kCapacity));
     }
+    const PlannedPlot plan = planPlot(paths, options.speedFactor, Position::kCapacity);
     ConvertedPlot converted;
     // The speed the records are timed for comes first; the loader skips it.
     converted.plotText = speedMarker(options.speedFactor) + writePlot(plan.records);
@@ -80,6 +90,7 @@ ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
     figures.size_steps = stepExtent(paths);
     figures.penDown_mm = lengthOf(drawing);
     figures.penUp_mm = penUpTravelOf(drawing);
+    figures.clipped_mm = drawing.clipped_mm;
     figures.run_ms = check.run_ms;
     figures.maxVertexError_steps = check.maxVertexError_steps;
     return converted;

@@ -14,13 +14,20 @@
 
 namespace steptrace::convert {
 
+// Where the head's start lies on the drawing: the page's lower-left corner, or that of the
+// drawn extent.
+enum class PlotOrigin { Page, Drawing };
+
 struct ConvertOptions {
     double steps_per_mm = 10.0;
-    Orientation orientation;                      // turned and mirrored before the fit
-    std::optional<std::array<double, 2>> fit_mm;  // scale the drawing to fit W x H
-    double tolerance_mm = 0.1;                    // how far a flattened curve may stray
+    Orientation orientation;  // turned and mirrored in place before the fit
+    // Scale the drawn extent to fit W x H, its lower-left corner at the start.
+    std::optional<std::array<double, 2>> fit_mm;
+    PlotOrigin origin = PlotOrigin::Page;
+    double tolerance_mm = 0.1;  // how far a flattened curve may stray
     PathOrder order = PathOrder::Keep;
-    double speedFactor = 1.0;  // the speed the plot is made for; 1.0 is normal
+    double speedFactor = 1.0;          // the speed the plot is made for; 1.0 is normal
+    std::optional<std::string> layer;  // convert this layer only
 };
 
 struct ConvertFigures {
@@ -30,6 +37,7 @@ struct ConvertFigures {
     std::array<std::int32_t, 2> size_steps{};
     double penDown_mm = 0.0;  // the drawing's length
     double penUp_mm = 0.0;    // travel between paths, from the start and back
+    double clipped_mm = 0.0;  // lines cut off at the page's edge
     std::int64_t run_ms = 0;  // the twin's run time at the chosen speed
     std::int32_t maxVertexError_steps = 0;
 };
@@ -40,9 +48,15 @@ struct ConvertedPlot {
     std::vector<std::string> ignored;  // what the reader read and left out, for --verbose
 };
 
-// Converts `drawing` (mm, from the head's start, Y up). `source` names the drawing in
-// messages. Throws ConvertError when there is nothing to draw or too many records, and
-// ConvertInternalError when the twin contradicts the plan.
+// `drawing` turned and mirrored in place (its lower-left corner kept), then scaled and moved as
+// `options` ask: into the --fit box, or with the drawn extent's lower-left corner at the start,
+// or as it is.
+DrawingMm placed(DrawingMm drawing, const ConvertOptions& options);
+
+// Converts `drawing` (mm, from the head's start, Y up), placed first. `source` names the drawing in
+// messages. Throws ConvertError when there is nothing to draw, too many records, or a line
+// left of or below the start (a plot never goes there), and ConvertInternalError when the twin
+// contradicts the plan.
 ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
                                const std::string& source);
 

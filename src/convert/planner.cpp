@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "convert/converterror.h"
 #include "convert/tickpredictor.h"
+#include "text/messages.h"
 
 namespace steptrace::convert {
 
@@ -60,7 +62,8 @@ struct Candidate {
 
 class Planner {
 public:
-    explicit Planner(double speedFactor) : predictor_(speedFactor) {}
+    Planner(double speedFactor, std::size_t maxRecords)
+        : predictor_(speedFactor), maxRecords_(maxRecords) {}
 
     void moveTo(StepPoint target, bool penDown) {
         const StepPoint from = state_.head;
@@ -98,11 +101,12 @@ public:
         }
     }
 
-    // A dot: the pen travels up to the step beside `target` on the side it comes from, and is
-    // lowered by a one-step record onto it. A record writes the pen only with a tick, so a dot
-    // cannot be made without a step.
+    // A dot: the pen travels up to the step beside `target` on the side it comes from (never
+    // left of the start, where a plot does not go), and is lowered by a one-step record onto
+    // it. A record writes the pen only with a tick, so a dot cannot be made without a step.
     void dot(StepPoint target) {
-        const std::int32_t side = target.x >= state_.head.x ? 1 : -1;
+        std::int32_t side = target.x >= state_.head.x ? 1 : -1;
+        if (target.x - side < 0) side = -1;
         moveTo({target.x - side, target.y}, false);
         moveTo(target, true);
     }
@@ -149,6 +153,7 @@ private:
         for (std::int32_t cx = std::max(1, tx - spreadX); cx <= tx + spreadX; ++cx) {
             for (std::int32_t cy = std::max(1, ty - spreadY); cy <= ty + spreadY; ++cy) {
                 if (cx > kMaxRecordTicks || cy > kMaxRecordTicks) continue;
+                if (!predictor_.loadable(cx, cy)) continue;
                 record.xTicks = cx;
                 record.yTicks = cy;
                 const RecordOutcome outcome = predictor_.predict(state_, record);
@@ -191,6 +196,10 @@ private:
     }
 
     void emit(const Candidate& candidate) {
+        if (plot_.records.size() >= maxRecords_) {
+            throw ConvertError(
+                messages::drawingNeedsMoreRecords(static_cast<std::int64_t>(maxRecords_)));
+        }
         plot_.records.push_back(candidate.record);
         state_ = candidate.outcome.after;
         plot_.recordEnd_ms.push_back(state_.now_ms);
@@ -198,14 +207,16 @@ private:
     }
 
     TickPredictor predictor_;
+    std::size_t maxRecords_;
     TickState state_;
     PlannedPlot plot_;
 };
 
 }  // namespace
 
-PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor) {
-    Planner planner(speedFactor);
+PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
+                     std::size_t maxRecords) {
+    Planner planner(speedFactor, maxRecords);
     for (const StepPath& path : paths) {
         if (path.size() == 1) {
             planner.dot(path.front());
@@ -220,6 +231,23 @@ PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor) {
     planner.moveTo(StepPoint{}, false);
     planner.markVertex(StepPoint{});
     return planner.finish();
+}
+
+std::int64_t fewestRecords(const std::vector<StepPath>& paths) {
+    constexpr std::int64_t kLongestRecord_steps = (kMaxRecordTicks + 1) / 2;
+    std::int64_t records = 0;
+    StepPoint head;
+    const auto move = [&](StepPoint to) {
+        const std::int64_t longer =
+            std::max(std::abs(std::int64_t{to.x} - head.x), std::abs(std::int64_t{to.y} - head.y));
+        records += (longer + kLongestRecord_steps - 1) / kLongestRecord_steps;
+        head = to;
+    };
+    for (const StepPath& path : paths) {
+        for (const StepPoint& vertex : path) move(vertex);
+    }
+    move(StepPoint{});
+    return records;
 }
 
 }  // namespace steptrace::convert

@@ -7,6 +7,7 @@
 
 #include "convert/geometry.h"
 #include "convert/plotrecord.h"
+#include "plot/recordtable.h"
 
 namespace steptrace::convert {
 
@@ -26,7 +27,13 @@ struct PlannedPlot {
 
 // Plans the pen-up travel to each path, the path drawn pen down, and the pen-up return to the
 // start (0, 0), for a run at `speedFactor`. A path of one point is a dot, drawn as one step onto
-// it.
-PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor);
+// it. Throws ConvertError as soon as the plan needs more than `maxRecords` records, so that a
+// drawing far too long costs no more than a full table.
+PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
+                     std::size_t maxRecords = Position::kCapacity);
+
+// The fewest records that any plan of `paths` needs: each move from the start through every
+// vertex and back takes one record per 5,000 steps (a record's longest count) or part of it.
+std::int64_t fewestRecords(const std::vector<StepPath>& paths);
 
 }  // namespace steptrace::convert

@@ -51,4 +51,13 @@ void writePlotFile(const std::string& path, const std::string& text) {
     }
 }
 
+void checkPlotIsNotTheDrawing(const std::string& plotPath, const std::string& drawingPath) {
+    struct stat plot {};
+    struct stat drawing {};
+    if (::stat(plotPath.c_str(), &plot) != 0 || ::stat(drawingPath.c_str(), &drawing) != 0) return;
+    if (plot.st_dev == drawing.st_dev && plot.st_ino == drawing.st_ino) {
+        throw ConvertError(messages::plotIsTheDrawing(plotPath));
+    }
+}
+
 }  // namespace steptrace::convert

@@ -9,4 +9,8 @@ namespace steptrace::convert {
 // is either the whole new plot or untouched. Throws ConvertError when that fails.
 void writePlotFile(const std::string& path, const std::string& text);
 
+// Throws ConvertError when `plotPath` names the file `drawingPath` (the same device and inode,
+// whatever the names), so that a conversion never overwrites its own drawing.
+void checkPlotIsNotTheDrawing(const std::string& plotPath, const std::string& drawingPath);
+
 }  // namespace steptrace::convert

@@ -2,9 +2,13 @@
 #include "convert/tickpredictor.h"
 
 #include <algorithm>
+#include <string>
 
+#include "convert/converterror.h"
 #include "plot/recordtable.h"
 #include "plot/segmenttiming.h"
+#include "text/intconv.h"
+#include "text/messages.h"
 
 namespace steptrace::convert {
 
@@ -43,14 +47,28 @@ RecordTiming TickPredictor::timing(std::int32_t xTicks, std::int32_t yTicks) con
     Record record;
     record.Xsteps = xTicks;
     record.Ysteps = yTicks;
-    computeSegmentTiming(record, speedFactor_);
-    const RecordTiming timing{record.Xinterval, record.Yinterval, record.Xsteps, record.Ysteps};
+    RecordTiming timing;
+    try {
+        computeSegmentTiming(record, speedFactor_);
+        timing = {record.Xinterval, record.Yinterval, record.Xsteps, record.Ysteps, true};
+    } catch (const ConversionError&) {
+        timing.loadable = false;
+    }
     timings_.emplace(key, timing);
     return timing;
 }
 
+bool TickPredictor::loadable(std::int32_t xTicks, std::int32_t yTicks) const {
+    return timing(xTicks, yTicks).loadable;
+}
+
 RecordOutcome TickPredictor::predict(const TickState& before, const PlotRecord& record) const {
     const RecordTiming t = timing(record.xTicks, record.yTicks);
+    if (!t.loadable) {
+        throw ConvertInternalError(messages::converterInternalError(
+            "a record of " + std::to_string(record.xTicks) + " and " +
+            std::to_string(record.yTicks) + " ticks, which the loader refuses"));
+    }
     const bool xActive = t.xTarget >= 1 && t.xInterval_ms >= 1;
     const bool yActive = t.yTarget >= 1 && t.yInterval_ms >= 1;
     const std::int64_t now_ms = before.now_ms;

@@ -48,6 +48,7 @@ struct RecordTiming {
     std::int32_t yInterval_ms = 0;
     std::int32_t xTarget = 0;  // ticks that end the record, with the slower axis's extra tick
     std::int32_t yTarget = 0;
+    bool loadable = true;  // false: a period too long for its text, which the loader refuses
 };
 
 class TickPredictor {
@@ -55,7 +56,11 @@ public:
     explicit TickPredictor(double speedFactor) : speedFactor_(speedFactor) {}
 
     RecordTiming timing(std::int32_t xTicks, std::int32_t yTicks) const;
-    // The run after `record`, from `before`. The record must tick at least one axis.
+    // Whether the loader takes a record of these counts: segment timing refuses a period of
+    // six whole digits (a diagonal record whose counts differ by a factor of thousands).
+    bool loadable(std::int32_t xTicks, std::int32_t yTicks) const;
+    // The run after `record`, from `before`. The record must tick at least one axis and be
+    // loadable.
     RecordOutcome predict(const TickState& before, const PlotRecord& record) const;
 
 private:

@@ -49,6 +49,13 @@ TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double
     if (run.plotter.lostSteps() != 0 || run.plotter.switchClosures() != 0) {
         fail("the twin run touched a limit switch");
     }
+    for (const PathVertex& vertex : run.path) {
+        if (vertex.x < geometry.startX || vertex.y < geometry.startY) {
+            fail("the twin takes the head to " +
+                 pointText({vertex.x - geometry.startX, vertex.y - geometry.startY}) +
+                 ", left of or below its start");
+        }
+    }
     if (run.records.size() != plan.records.size()) {
         fail("the twin ran " + std::to_string(run.records.size()) + " records, the plan has " +
              std::to_string(plan.records.size()));

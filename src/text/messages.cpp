@@ -169,14 +169,34 @@ std::string unknownDrawingFormat(std::string_view path) {
            "' is not a drawing steptrace-convert reads (.svg, .plt, .hpgl or .hpg)";
 }
 
+namespace {
+
+// A quoted piece of a drawing in a one-line message: control characters written as \xNN.
+std::string oneLine(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string malformedDrawing(std::string_view path, std::int64_t line, std::string_view detail) {
-    return std::string(path) + ": line " + std::to_string(line) + ": " + std::string(detail);
+    return std::string(path) + ": line " + std::to_string(line) + ": " + oneLine(detail);
 }
 
 std::string malformedHpgl(std::string_view path, std::int64_t line, std::int64_t command,
                           std::string_view mnemonic, std::string_view detail) {
     return std::string(path) + ": line " + std::to_string(line) + ", command " +
-           std::to_string(command) + " (" + std::string(mnemonic) + "): " + std::string(detail);
+           std::to_string(command) + " (" + oneLine(mnemonic) + "): " + oneLine(detail);
 }
 
 std::string nothingToDraw(std::string_view path) {
@@ -189,6 +209,11 @@ std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacit
            " the record table holds: use a larger --tolerance or a smaller size";
 }
 
+std::string drawingNeedsMoreRecords(std::int64_t capacity) {
+    return "the drawing needs more records than the " + groupedThousands(capacity) +
+           " the record table holds: use a larger --tolerance or a smaller size";
+}
+
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm) {
     char text[200];
     std::snprintf(text, sizeof text,
@@ -198,8 +223,45 @@ std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_
     return text;
 }
 
+std::string drawingTooFarFromPage(double width_mm, double height_mm) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the drawing has a line too far from its %g x %g mm page to cut it there",
+                  width_mm, height_mm);
+    return text;
+}
+
+std::string noSuchLayer(std::string_view path, std::string_view layer,
+                        const std::vector<std::string>& layers) {
+    std::string known;
+    for (const std::string& name : layers) {
+        if (!known.empty()) known += ", ";
+        known += name;
+    }
+    return "'" + std::string(path) + "' has no layer '" + std::string(layer) + "' (it has " +
+           (known.empty() ? std::string("none") : known) + ")";
+}
+
+std::string svgNotDrawn(std::string_view path, std::int64_t line, std::string_view what) {
+    return std::string(path) + ": line " + std::to_string(line) + ": " + std::string(what) +
+           " is not converted (it would not be plotted as a renderer draws it)";
+}
+
+std::string drawingBehindStart(double left_mm, double below_mm) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the drawing reaches %.1f mm left of and %.1f mm below the start, where a plot "
+                  "never goes: use --origin drawing or --fit",
+                  left_mm, below_mm);
+    return text;
+}
+
 std::string cannotWritePlot(std::string_view path, std::string_view reason) {
     return "cannot write '" + std::string(path) + "': " + std::string(reason);
+}
+
+std::string plotIsTheDrawing(std::string_view path) {
+    return "'" + std::string(path) + "' is the drawing itself: name another plot file with -o";
 }
 
 std::string converterInternalError(std::string_view detail) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace steptrace::messages {
 
@@ -85,10 +86,23 @@ std::string malformedHpgl(std::string_view path, std::int64_t line, std::int64_t
 std::string nothingToDraw(std::string_view path);
 // A drawing that needs more records than the table holds, and what to do about it.
 std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacity);
+// The same, found while planning, before the whole count is known.
+std::string drawingNeedsMoreRecords(std::int64_t capacity);
 // A drawing whose coordinates in steps lie beyond what a plot can reach.
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm);
+// A drawing with a point too far from its page to cut it there.
+std::string drawingTooFarFromPage(double width_mm, double height_mm);
+// --layer names a layer the drawing does not have.
+std::string noSuchLayer(std::string_view path, std::string_view layer,
+                        const std::vector<std::string>& layers);
+// An SVG feature the reader would plot otherwise than a renderer draws it.
+std::string svgNotDrawn(std::string_view path, std::int64_t line, std::string_view what);
+// A drawing with lines left of or below the head's start.
+std::string drawingBehindStart(double left_mm, double below_mm);
 // The plot file could not be written.
 std::string cannotWritePlot(std::string_view path, std::string_view reason);
+// The plot file named is the drawing itself.
+std::string plotIsTheDrawing(std::string_view path);
 // The twin contradicted the converter's plan.
 std::string converterInternalError(std::string_view detail);
 // Grouped thousands: 64770 -> "64,770".

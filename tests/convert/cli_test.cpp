@@ -94,9 +94,9 @@ TEST_F(CliTest, WritesThePlotBesideTheDrawingAndOneJsonLine) {
     EXPECT_GT(event["run_ms"].get<std::int64_t>(), 0);
 }
 
-// 40 x 30 mm fitted into 100 x 50 mm: the factor is 5/3. At 5 steps per mm the rectangle runs
-// from x 10 -> 83.3 steps (83) to 50 -> 416.7 (417), and from y 5 -> 41.7 (42) to 35 -> 291.7
-// (292).
+// 40 x 30 mm fitted into 100 x 50 mm: the factor is 5/3, and the drawn extent's lower-left
+// corner moves to the start. At 5 steps per mm the rectangle runs from x 0 to 66.7 mm -> 333.3
+// steps (333), and from y 0 to 50 mm -> 250 steps.
 TEST_F(CliTest, FitScalesTheDrawing) {
     const fs::path input = copyFixture("rectangle.svg");
     const ToolResult result = run("--fit 100,50 --steps-per-mm 5 -o '" +
@@ -105,7 +105,7 @@ TEST_F(CliTest, FitScalesTheDrawing) {
     const nlohmann::json event = nlohmann::json::parse(result.out);
     EXPECT_NEAR(event["size_mm"][0].get<double>(), 66.667, 0.001);
     EXPECT_NEAR(event["size_mm"][1].get<double>(), 50.0, 0.001);
-    EXPECT_EQ(event["size_steps"], nlohmann::json({334, 250}));
+    EXPECT_EQ(event["size_steps"], nlohmann::json({333, 250}));
     EXPECT_TRUE(fs::exists(dir_ / "r.mind"));
 }
 
@@ -127,7 +127,7 @@ TEST_F(CliTest, BadInputGivesOneLineAndLeavesNoFile) {
 // --verbose the commands read and ignored are named on standard error.
 TEST_F(CliTest, RotateMirrorAndVerbose) {
     const fs::path input = dir_ / "r.plt";
-    std::ofstream(input) << "IN;SP1;PD1600,0,1600,800,0,800,0,0;PU;SP0;";
+    std::ofstream(input) << "IN;SP1;PS4;PD1600,0,1600,800,0,800,0,0;PU;SP0;";
     const struct {
         const char* args;
         double width_mm, height_mm;
@@ -136,7 +136,7 @@ TEST_F(CliTest, RotateMirrorAndVerbose) {
         {"--rotate 90", 20, 40, ""},
         {"--rotate 180 --mirror x", 40, 20, ""},
         {"--mirror y --rotate 270 --fit 10,10", 5, 10, ""},
-        {"--verbose", 40, 20, "steptrace-convert: read and ignored: SP (2)\n"},
+        {"--verbose", 40, 20, "steptrace-convert: read and ignored: PS (1)\n"},
     };
     for (const auto& c : cases) {
         const ToolResult result = run(std::string(c.args) + " -o '" + (dir_ / "r.mind").string() +
@@ -157,6 +157,57 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
         EXPECT_EQ(result.exitStatus, 2) << args;
         EXPECT_NE(result.err.find("usage: steptrace-convert"), std::string::npos) << args;
     }
+}
+
+// The drawing named again as the plot, by another name (a hard link): refused, untouched.
+TEST_F(CliTest, PlotNamingTheDrawingIsRefused) {
+    const fs::path input = copyFixture("star.svg");
+    const std::string before = slurp(input);
+    fs::create_hard_link(input, dir_ / "star-link.mind");
+    for (const fs::path& output : {input, dir_ / "star-link.mind"}) {
+        const ToolResult result = run("-o '" + output.string() + "' '" + input.string() + "'");
+        EXPECT_EQ(result.exitStatus, 1) << output;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "steptrace-convert: '" + output.string() +
+                                  "' is the drawing itself: name another plot file with -o\n");
+        EXPECT_EQ(slurp(input), before);
+    }
+}
+
+// A long pen-up leg against a step at slow speed once ended in an abort; it converts now.
+TEST_F(CliTest, LongTravelAtSlowSpeedConverts) {
+    std::ofstream(dir_ / "travel.plt") << "IN;PU0,0;PD40,0;PU16040,4;PD16080,4;PU;";
+    for (const char* steps : {"10", "80"}) {
+        const ToolResult result = run("--speed slow --steps-per-mm " + std::string(steps) + " '" +
+                                      (dir_ / "travel.plt").string() + "'");
+        EXPECT_EQ(result.exitStatus, 0) << steps << ": " << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// One plot file per pen colour, named after its number and colour, and a JSON line each.
+TEST_F(CliTest, LayersWriteAPlotEach) {
+    std::ofstream(dir_ / "pens.svg")
+        << "<svg xmlns='http://www.w3.org/2000/svg' width='50mm' height='50mm' "
+           "viewBox='0 0 50 50'><path d='M 5 5 H 20' stroke='red'/>"
+           "<path d='M 5 25 H 20' stroke='blue'/></svg>";
+    const ToolResult result = run("--layers -o '" + (dir_ / "out.mind").string() + "' '" +
+                                  (dir_ / "pens.svg").string() + "'");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::string line;
+    std::vector<std::string> layers, files;
+    while (std::getline(lines, line)) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        layers.push_back(event["layer"]);
+        files.push_back(event["file"]);
+        EXPECT_EQ(event["paths"], 1);
+        EXPECT_TRUE(fs::exists(files.back())) << files.back();
+    }
+    EXPECT_EQ(layers, (std::vector<std::string>{"#ff0000", "#0000ff"}));
+    EXPECT_EQ(files, (std::vector<std::string>{(dir_ / "out-1-ff0000.mind").string(),
+                                               (dir_ / "out-2-0000ff.mind").string()}));
+    EXPECT_FALSE(fs::exists(dir_ / "out.mind"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "convert/converterror.h"
+#include "convert/hpglreader.h"
 #include "convert/qt/convertdrawing.h"
 
 namespace steptrace::test {
@@ -92,6 +93,60 @@ TEST(ConvertErrorsTest, TooManyRecordsSaysHowManyAndWhatToDo) {
                                     "--tolerance or a smaller size")))
         << message;
     EXPECT_GE(std::stoi(match[1].str()) * 1000 + std::stoi(match[2].str()), 70000);
+}
+
+// Two diagonals of 10 km in a few bytes: refused by the fewest records any plan needs, before
+// planning. At 10 steps per mm each diagonal and each pen-up move is 100,000,000 steps, 20,000
+// records of at most 5,000 steps: 80,000 in all.
+TEST(ConvertErrorsTest, TooManyRecordsIsFoundBeforePlanning) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "steptrace-diagonals.plt";
+    std::ofstream(path) << "IN;PU0,0;PD400000000,400000000;PU0,400000000;PD400000000,0;PU;";
+    const std::string message = messageOf(path.string());
+    std::filesystem::remove(path);
+    EXPECT_EQ(message,
+              "the drawing needs 80,000 records, more than the 64,770 the record table holds: "
+              "use a larger --tolerance or a smaller size");
+}
+
+// Circles of r = 10^8 mm on their page: refused by their control points before any is
+// flattened; with --fit they are flattened at the fitted size.
+TEST(ConvertErrorsTest, HugeCurvesAreRefusedBeforeFlattening) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "steptrace-huge-circles.svg";
+    {
+        std::ofstream out(path);
+        out << "<svg xmlns='http://www.w3.org/2000/svg' width='2e8mm' height='2e8mm' "
+               "viewBox='0 0 2e11 2e11'>";
+        for (int i = 0; i < 20; ++i)
+            out << "<circle cx='1e11' cy='1e11' r='1e11' fill='none' stroke='black'/>";
+        out << "</svg>";
+    }
+    const std::string message = messageOf(path.string());
+    convert::ConvertOptions fit;
+    fit.fit_mm = std::array<double, 2>{100.0, 100.0};
+    const convert::ConvertedPlot fitted = convert::convertDrawing(path.string(), fit);
+    std::filesystem::remove(path);
+    EXPECT_EQ(message,
+              "the drawing reaches 200000000 x 200000000 mm from its origin, too far at 10 "
+              "steps per mm: use --fit or fewer --steps-per-mm");
+    EXPECT_NEAR(fitted.figures.size_mm[0], 100.0, 0.05);
+    EXPECT_NEAR(fitted.figures.size_mm[1], 100.0, 0.05);
+    // A circle of 100 mm within 0.1 mm: a few dozen vertices, as for any such circle.
+    EXPECT_LT(fitted.figures.records, 1000);
+}
+
+// A message quotes the drawing; a control character there is written out, so that the message
+// stays one line.
+TEST(ConvertErrorsTest, QuotedControlCharactersKeepTheMessageOneLine) {
+    try {
+        convert::readHpgl("I\nN;", "c.plt", 0.1);
+        ADD_FAILURE() << "no error";
+    } catch (const convert::ConvertError& error) {
+        EXPECT_STREQ(error.what(),
+                     "c.plt: line 1, command 1 (I\\x0a): expected a two-letter command, found "
+                     "'I\\x0a'");
+    }
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ const FixtureCase kFixtures[] = {
     {"rectangle.svg", 140.0, 40.0, 30.0, true},
     {"circle.svg", 125.664, 40.0, 40.0, true},
     {"star.svg", 215.860, 56.0, 54.0, false},
-    {"curves.svg", std::nullopt, 65.0, 47.973, false},
+    {"curves.svg", std::nullopt, 65.0, 45.0, false},  // the arc is cut at the page's top
     {"transforms.svg", 159.071, 68.856, 68.981, false},
     {"pixels.svg", 101.6, 38.1, 12.7, true},
     {"invisible.svg", 120.0, 30.0, 30.0, true},
@@ -55,7 +55,7 @@ std::string fixturePath(const char* file) {
 // The drawing as the reader gives it, for the vertices to check against.
 convert::DrawingMm readFixture(const std::string& path) {
     if (convert::drawingFormatOf(path) == convert::DrawingFormat::Svg) {
-        return convert::readSvg(path, ConvertOptions{}.tolerance_mm);
+        return convert::readSvg(path, ConvertOptions{});
     }
     return convert::readHpgl(readFileBytes(path), path, ConvertOptions{}.tolerance_mm);
 }

@@ -15,6 +15,14 @@ namespace {
 using convert::DrawingMm;
 using convert::PolylineMm;
 
+// The drawings here reach left of and below HPGL's (0, 0); a plot never goes behind its start,
+// so they are plotted this far in from it.
+constexpr double kIn_mm = 100.0;
+
+DrawingMm onPaper(const DrawingMm& drawing) {
+    return convert::moved(drawing, kIn_mm, kIn_mm);
+}
+
 struct CommandCase {
     const char* name;
     const char* hpgl;
@@ -131,12 +139,13 @@ TEST_P(HpglCommandTest, DrawsTheHandWorkedPathsAndLandsOnThem) {
     }
 
     const convert::ConvertOptions options;
-    const convert::ConvertedPlot converted = convert::convertDrawingMm(drawing, options, "t.plt");
+    const convert::ConvertedPlot converted =
+        convert::convertDrawingMm(onPaper(drawing), options, "t.plt");
     const TwinRun run = runOnTwin(converted.plotText, options.speedFactor);
     ASSERT_TRUE(run.complete);
     EXPECT_EQ(run.plotter.x(), kRoomyPlotter.startX);
     EXPECT_EQ(run.plotter.y(), kRoomyPlotter.startY);
-    const DrawingMm handWorked{expected};
+    const DrawingMm handWorked = onPaper(DrawingMm{expected});
     EXPECT_EQ(maxVertexError_steps(convert::toSteps(handWorked, options.steps_per_mm), run), 0);
     EXPECT_EQ(converted.figures.paths, static_cast<std::int64_t>(expected.size()));
 }
@@ -161,17 +170,30 @@ TEST(HpglDotTest, EachDotIsOnePenDownStep) {
         convert::readHpgl("PU400,400;PD;PU-400,0;PD;PU800,-40;PD;PU;", "t.plt", 0.1);
     ASSERT_EQ(drawing.paths.size(), 3u);
     const convert::ConvertedPlot converted =
-        convert::convertDrawingMm(drawing, convert::ConvertOptions{}, "t.plt");
+        convert::convertDrawingMm(onPaper(drawing), convert::ConvertOptions{}, "t.plt");
     const TwinRun run = runOnTwin(converted.plotText, 1.0);
     ASSERT_TRUE(run.complete);
     EXPECT_EQ(run.plotter.penDownSteps(), 3);
+    EXPECT_EQ(maxVertexError_steps(convert::toSteps(onPaper(drawing), 10.0), run), 0);
+}
+
+// A dot on the start's own column is made from the step to its right, since a plot never goes
+// left of its start; the twin check would refuse the plot otherwise.
+TEST(HpglDotTest, DotAboveTheStartIsMadeFromTheRight) {
+    const DrawingMm drawing = convert::readHpgl("PU0,400;PD;PU;", "t.plt", 0.1);
+    const convert::ConvertedPlot converted =
+        convert::convertDrawingMm(drawing, convert::ConvertOptions{}, "t.plt");
+    const TwinRun run = runOnTwin(converted.plotText, 1.0);
+    ASSERT_TRUE(run.complete);
+    EXPECT_EQ(run.plotter.penDownSteps(), 1);
     EXPECT_EQ(maxVertexError_steps(convert::toSteps(drawing, 10.0), run), 0);
 }
 
 TEST(HpglIgnoredTest, NamesWhatWasIgnoredAndHowOften) {
     std::vector<std::string> ignored;
-    convert::readHpgl("IN;SP1;PS4;PD40,0;SP2;VS5;SP0;", "t.plt", 0.1, &ignored);
-    EXPECT_EQ(ignored, (std::vector<std::string>{"SP (3)", "PS (1)", "VS (1)"}));
+    // SP chooses the layer, so it is not ignored.
+    convert::readHpgl("IN;SP1;PS4;PD40,0;SP2;VS5;PS0;SP0;", "t.plt", 0.1, &ignored);
+    EXPECT_EQ(ignored, (std::vector<std::string>{"PS (2)", "VS (1)"}));
 }
 
 struct RefusalCase {
@@ -194,6 +216,13 @@ const RefusalCase kRefusals[] = {
      "t.plt: line 1, command 1 (IP): P1 and P2 take 0, 2 or 4 values"},
     {"LineTypeOutOfRange", "LT7;", "t.plt: line 1, command 1 (LT): line types are -6..6"},
     {"LabelOrigin", "LO10;", "t.plt: line 1, command 1 (LO): a label origin 1..9 or 11..19"},
+    // Numbers far beyond int's range are refused the same way.
+    {"LineTypeFarOutOfRange", "LT22222222222;",
+     "t.plt: line 1, command 1 (LT): line types are -6..6"},
+    {"ScaleTypeFarOutOfRange", "SC0,1,0,1,22222222222;",
+     "t.plt: line 1, command 1 (SC): scaling type 0, 1 or 2"},
+    {"LabelOriginFarOutOfRange", "LO22222222222;",
+     "t.plt: line 1, command 1 (LO): a label origin 1..9 or 11..19"},
     {"DirectionOfNothing", "DI0,0;", "t.plt: line 1, command 1 (DI): a direction of 0, 0"},
     {"UserCharacterHalfAMove", "UC99,1;", "t.plt: line 1, command 1 (UC): a move without its Y"},
 };

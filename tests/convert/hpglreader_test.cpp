@@ -23,7 +23,8 @@ const DrawCase kDrawCases[] = {
     {"RelativeMoves", "IN;PU400,0;PR;PD40,0,0,40;PA;PU0,0;", {{{10, 0}, {11, 0}, {11, 1}}}},
     {"PenUpSplitsPaths", "PD40,0;PU80,0;PD120,0;", {{{0, 0}, {1, 0}}, {{2, 0}, {3, 0}}}},
     {"SpaceSeparatorsSignsAndDecimals", "PU -40 -40\nPD 20.5 -40;", {{{-1, -1}, {0.5125, -1}}}},
-    {"PenChangesAreIgnored", "SP2;PD40,0;SP1;PD80,0;SP0;", {{{0, 0}, {1, 0}, {2, 0}}}},
+    // Each pen is a layer of its own: a change of pen ends the path.
+    {"PenChangesSplitPaths", "SP2;PD40,0;SP1;PD80,0;SP0;", {{{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}}},
     {"CommandsWithoutSemicolons", "PU0,0PD40,0PU", {{{0, 0}, {1, 0}}}},
     {"InResetsPenAndMode", "PR;PD40,0;IN;PD40,0;", {{{0, 0}, {1, 0}}, {{0, 0}, {1, 0}}}},
     {"NothingDrawn", "IN;PU100,100;PU0,0;", {}},

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
+#include "convert/converterror.h"
 #include "convert/pipeline.h"
 #include "convert/plotwriter.h"
 #include "twinprobe.h"
@@ -37,6 +39,9 @@ TEST(PlannerTest, RandomDrawingsLandOnEveryVertexAtEverySpeed) {
             }
             drawing.paths.push_back(path);
         }
+        // A plot never goes left of or below its start: the drawing is put ahead of it.
+        const convert::ExtentMm extent = convert::extentOf(drawing);
+        drawing = convert::moved(drawing, -extent.minX_mm, -extent.minY_mm);
         convert::ConvertOptions options;
         options.speedFactor = speed;
         const convert::ConvertedPlot converted =
@@ -121,6 +126,99 @@ TEST(PlannerTest, LongMovesAreSplitWithinFourDigits) {
                                   PlotterGeometry{60000, 60000, 10000, 10000});
     EXPECT_EQ(run.plotter.x(), 10000);
     EXPECT_EQ(run.plotter.y(), 10000);
+}
+
+// Pen-up legs thousands of steps long against a step or a few: the counts nearest the nominal
+// ones would give the short axis a period of six whole digits at slow speed, which the loader
+// refuses. The pipeline loads the plot and runs it on the twin, so converting is the check.
+TEST(PlannerTest, LongTravelAgainstAFewStepsPlansOnlyLoadableRecords) {
+    struct Case {
+        const char* name;
+        convert::DrawingMm drawing;
+        double steps_per_mm;
+    };
+    const Case cases[] = {
+        {"strokes 40 mm apart", {{{{0, 0}, {5, 0}}, {{45, 0.05}, {50, 0.05}}}}, 80.0},
+        {"strokes 400 mm apart", {{{{0, 0}, {1, 0}}, {{401, 0.1}, {402, 0.1}}}}, 80.0},
+        {"travel against one step", {{{{0, 0}, {1, 0}}, {{401, 0.1}, {402, 0.1}}}}, 10.0},
+    };
+    for (const Case& c : cases) {
+        for (const double speed : {1.0, 0.6, 1.2, 1.8}) {
+            convert::ConvertOptions options;
+            options.steps_per_mm = c.steps_per_mm;
+            options.speedFactor = speed;
+            EXPECT_NO_THROW(convert::convertDrawingMm(c.drawing, options, "test"))
+                << c.name << " at " << speed;
+        }
+    }
+}
+
+// The planner gives up as soon as the table would overflow, and the bound it is checked against
+// first is a true lower bound: a hand-counted case, and never more than a plan's records.
+TEST(PlannerTest, StopsAtTheRecordLimitAndTheFewestRecordsBoundHolds) {
+    const std::vector<StepPath> paths = {{{0, 0}, {30000, 0}, {30000, 25000}, {0, 1}}};
+    // Moves of 0, 30000, 25000, 30000 and 1 steps at most 5000 a record: 0+6+5+6+1.
+    EXPECT_EQ(convert::fewestRecords(paths), 18);
+    const convert::PlannedPlot plan = convert::planPlot(paths, 1.0);
+    EXPECT_LE(convert::fewestRecords(paths), static_cast<std::int64_t>(plan.records.size()));
+    EXPECT_NO_THROW(convert::planPlot(paths, 1.0, plan.records.size()));
+    EXPECT_THROW(convert::planPlot(paths, 1.0, plan.records.size() - 1), convert::ConvertError);
+}
+
+// Where the drawing lands: the run's path on the twin, from the start, in steps at 10 per mm.
+struct Placement {
+    const char* name;
+    std::optional<std::array<double, 2>> fit_mm;
+    convert::PlotOrigin origin;
+    StepPoint low, high;  // the extent of the twin's path
+};
+
+// A 50 mm square at (100, 20) on the page: as it stands; moved to the start; fitted into
+// 100 x 100 (factor 2, from the start); fitted into 40 x 80 (factor 0.8, 40 x 40 mm).
+TEST(PlannerTest, FitAndOriginPlaceTheDrawnExtent) {
+    const convert::DrawingMm square{{{{100, 20}, {150, 20}, {150, 70}, {100, 70}, {100, 20}}}};
+    const Placement cases[] = {
+        {"page", std::nullopt, convert::PlotOrigin::Page, {0, 0}, {1500, 700}},
+        {"drawing", std::nullopt, convert::PlotOrigin::Drawing, {0, 0}, {500, 500}},
+        {"fit 100,100",
+         std::array<double, 2>{100, 100},
+         convert::PlotOrigin::Page,
+         {0, 0},
+         {1000, 1000}},
+        {"fit 40,80", std::array<double, 2>{40, 80}, convert::PlotOrigin::Page, {0, 0}, {400, 400}},
+    };
+    for (const Placement& c : cases) {
+        convert::ConvertOptions options;
+        options.fit_mm = c.fit_mm;
+        options.origin = c.origin;
+        const TwinRun run = runOnTwin(convertDrawingMm(square, options, "square").plotText, 1.0);
+        StepPoint low{run.path.front().x, run.path.front().y}, high = low;
+        for (const PathVertex& v : run.path) {
+            low = {std::min(low.x, v.x), std::min(low.y, v.y)};
+            high = {std::max(high.x, v.x), std::max(high.y, v.y)};
+        }
+        const StepPoint start{kRoomyPlotter.startX, kRoomyPlotter.startY};
+        EXPECT_EQ((StepPoint{low.x - start.x, low.y - start.y}), c.low) << c.name;
+        EXPECT_EQ((StepPoint{high.x - start.x, high.y - start.y}), c.high) << c.name;
+    }
+}
+
+// A line left of and below the start is refused, whatever else the drawing holds; the same
+// drawing with its own origin converts.
+TEST(PlannerTest, LinesBehindTheStartAreRefused) {
+    const convert::DrawingMm drawing{{{{-2.5, 10}, {20, 10}}, {{5, -1}, {5, 30}}}};
+    convert::ConvertOptions options;
+    try {
+        convert::convertDrawingMm(drawing, options, "behind");
+        ADD_FAILURE() << "no error";
+    } catch (const convert::ConvertError& error) {
+        EXPECT_STREQ(error.what(),
+                     "the drawing reaches 2.5 mm left of and 1.0 mm below the start, where a plot "
+                     "never goes: use --origin drawing or --fit");
+    }
+    options.origin = convert::PlotOrigin::Drawing;
+    EXPECT_EQ(convert::convertDrawingMm(drawing, options, "behind").figures.size_steps,
+              (std::array<std::int32_t, 2>{225, 310}));
 }
 
 }  // namespace

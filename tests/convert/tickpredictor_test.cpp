@@ -29,6 +29,18 @@ TEST(TickPredictorTest, SingleAxisMoveMakesItsExtraTick) {
     EXPECT_FALSE(outcome.nearTie);
 }
 
+// Segment timing writes a period with one decimal in seven characters and reads the tenths
+// from the seventh: 1 against 9999 ticks at f 1.8 is sqrt(9999² + 1) x 18 = 179,982.0 ms, whose
+// seventh character is ".", and the loader refuses it; 5 against 9999 is 35,996.4 ms. At f 1.0
+// the first is 99,990.0 ms, still five digits.
+TEST(TickPredictorTest, KnowsWhichCountsTheLoaderRefuses) {
+    EXPECT_FALSE(TickPredictor(1.8).loadable(1, 9999));
+    EXPECT_FALSE(TickPredictor(1.8).loadable(9999, 1));
+    EXPECT_TRUE(TickPredictor(1.8).loadable(5, 9999));
+    EXPECT_TRUE(TickPredictor(1.0).loadable(1, 9999));
+    EXPECT_TRUE(TickPredictor(1.8).loadable(0, 9999));
+}
+
 // "PD+4,+4;" at f 1.0: both periods 14.1 -> 14 ms, no extra tick. Both axes are due at 14, 28,
 // 42 and 56 ms; at 56 X runs first and ends the record, so Y makes 3 ticks (2 steps) and keeps
 // its wait ending at 56: a tie at the end.

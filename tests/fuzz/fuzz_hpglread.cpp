@@ -1,9 +1,9 @@
 // libFuzzer target: the HPGL reader on any text.
 //
 // The reader either refuses the text with a ConvertError naming a line and a command, or
-// gives paths of at least one point; anything else (another exception, an empty path, a
-// sanitizer report) aborts and the fuzzer keeps the input. Curves are flattened at a coarse
-// tolerance so that a run stays fast.
+// gives paths of at least one point, each on a layer; anything else (another exception, an
+// empty path, a sanitizer report) aborts and the fuzzer keeps the input. Curves are flattened at a
+// coarse tolerance so that a run stays fast.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const steptrace::convert::PolylineMm& path : drawing.paths) {
             check(!path.empty(), "every path has a point");
         }
+        check(drawing.layers.size() == drawing.paths.size(), "every path has a layer");
     } catch (const steptrace::convert::ConvertError& error) {
         check(std::string_view(error.what()).starts_with("f.plt: line "),
               "a refusal names the line");

@@ -2,21 +2,27 @@
 // JSON line with its figures.
 #include <QGuiApplication>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "convert/converterror.h"
+#include "convert/layers.h"
 #include "convert/plotfileoutput.h"
 #include "convert/qt/convertdrawing.h"
 #include "options.h"
+#include "text/messages.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--tolerance MM]\n"
+    "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--origin page|drawing]\n"
+    "                         [--tolerance MM]\n"
     "                         [--order keep|nearest] [--speed high|medium|slow|normal]\n"
     "                         [--rotate 90|180|270] [--mirror x|y] [--verbose]\n"
-    "                         [-o OUT] INPUT\n";
+    "                         [--layers | --layer NAME] [-o OUT] INPUT\n";
 
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
@@ -25,6 +31,38 @@ constexpr int kExitInternal = 3;
 // Figures in millimetres to a thousandth: more digits would only show rounding noise.
 double rounded(double mm) {
     return std::round(mm * 1000.0) / 1000.0;
+}
+
+nlohmann::ordered_json figuresEvent(const steptrace::convert::ConvertFigures& f) {
+    return {
+        {"event", "converted"},
+        {"records", f.records},
+        {"paths", f.paths},
+        {"size_mm", {rounded(f.size_mm[0]), rounded(f.size_mm[1])}},
+        {"size_steps", {f.size_steps[0], f.size_steps[1]}},
+        {"pen_down_mm", rounded(f.penDown_mm)},
+        {"pen_up_mm", rounded(f.penUp_mm)},
+        {"clipped_mm", rounded(f.clipped_mm)},
+        {"run_ms", f.run_ms},
+    };
+}
+
+// OUT-<n>-<name>.mind beside OUT (without its ".mind").
+std::string layerFileName(const std::string& output, std::size_t n, const std::string& name) {
+    std::filesystem::path stem(output);
+    if (stem.extension() == ".mind") stem.replace_extension();
+    return stem.string() + "-" + std::to_string(n) + "-" + steptrace::convert::fileNamePart(name) +
+           ".mind";
+}
+
+// With --verbose: the commands the reader read and ignored, on one line of standard error.
+void reportIgnored(const std::vector<std::string>& ignored) {
+    if (ignored.empty()) return;
+    std::cerr << "steptrace-convert: read and ignored:";
+    for (std::size_t i = 0; i < ignored.size(); ++i) {
+        std::cerr << (i == 0 ? " " : ", ") << ignored[i];
+    }
+    std::cerr << '\n';
 }
 
 void dropQtNotices(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -50,32 +88,38 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
 
     try {
-        const ConvertedPlot converted = convertDrawing(line.input, line.options);
-        writePlotFile(line.output, converted.plotText);
-        const ConvertFigures& f = converted.figures;
-        const nlohmann::ordered_json event = {
-            {"event", "converted"},
-            {"records", f.records},
-            {"paths", f.paths},
-            {"size_mm", {rounded(f.size_mm[0]), rounded(f.size_mm[1])}},
-            {"size_steps", {f.size_steps[0], f.size_steps[1]}},
-            {"pen_down_mm", rounded(f.penDown_mm)},
-            {"pen_up_mm", rounded(f.penUp_mm)},
-            {"run_ms", f.run_ms},
-        };
-        std::cout << event.dump() << '\n';
-        if (line.verbose && !converted.ignored.empty()) {
-            std::cerr << "steptrace-convert: read and ignored:";
-            for (std::size_t i = 0; i < converted.ignored.size(); ++i) {
-                std::cerr << (i == 0 ? " " : ", ") << converted.ignored[i];
-            }
-            std::cerr << '\n';
+        if (!line.layers) {
+            checkPlotIsNotTheDrawing(line.output, line.input);
+            const ConvertedPlot converted = convertDrawing(line.input, line.options);
+            writePlotFile(line.output, converted.plotText);
+            std::cout << figuresEvent(converted.figures).dump() << '\n';
+            if (line.verbose) reportIgnored(converted.ignored);
+            return 0;
         }
+        const std::vector<LayerPlot> layers = convertLayers(line.input, line.options);
+        std::vector<std::string> files;
+        for (std::size_t n = 0; n < layers.size(); ++n) {
+            files.push_back(layerFileName(line.output, n + 1, layers[n].name));
+            checkPlotIsNotTheDrawing(files.back(), line.input);
+        }
+        for (std::size_t n = 0; n < layers.size(); ++n) {
+            writePlotFile(files[n], layers[n].converted.plotText);
+            nlohmann::ordered_json event = figuresEvent(layers[n].converted.figures);
+            event["layer"] = layers[n].name;
+            event["file"] = files[n];
+            std::cout << event.dump() << '\n';
+        }
+        if (line.verbose) reportIgnored(layers.front().converted.ignored);
     } catch (const ConvertError& error) {
         std::cerr << "steptrace-convert: " << error.what() << '\n';
         return kExitBadInput;
     } catch (const ConvertInternalError& error) {
         std::cerr << "steptrace-convert: " << error.what() << '\n';
+        return kExitInternal;
+    } catch (const std::exception& error) {
+        // A fault of the converter, never of the input: one line all the same.
+        std::cerr << "steptrace-convert: "
+                  << steptrace::messages::converterInternalError(error.what()) << '\n';
         return kExitInternal;
     }
     return 0;

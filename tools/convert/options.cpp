@@ -49,6 +49,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             line.options.fit_mm =
                 std::array<double, 2>{positiveNumber(arg, text.substr(0, comma)),
                                       positiveNumber(arg, text.substr(comma + 1))};
+        } else if (arg == "--origin") {
+            const std::string& origin = value();
+            if (origin == "page") {
+                line.options.origin = PlotOrigin::Page;
+            } else if (origin == "drawing") {
+                line.options.origin = PlotOrigin::Drawing;
+            } else {
+                throw UsageError("bad value '" + origin + "' for --origin (page or drawing)");
+            }
         } else if (arg == "--tolerance") {
             line.options.tolerance_mm = positiveNumber(arg, value());
         } else if (arg == "--order") {
@@ -62,6 +71,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (arg == "--speed") {
             line.options.speedFactor = speedFactorOf(value());
+        } else if (arg == "--layers") {
+            line.layers = true;
+        } else if (arg == "--layer") {
+            line.options.layer = value();
         } else if (arg == "--rotate") {
             const std::string& turn = value();
             const int turns = turn == "0"     ? 0
@@ -88,6 +101,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (inputs.size() != 1) throw UsageError("give exactly one INPUT drawing");
+    if (line.layers && line.options.layer) throw UsageError("give --layers or --layer, not both");
     line.input = inputs.front();
     if (line.output.empty()) {
         line.output = std::filesystem::path(line.input).replace_extension(".mind").string();

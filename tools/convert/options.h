@@ -19,6 +19,7 @@ struct CommandLine {
     ConvertOptions options;
     std::string input;
     std::string output;    // INPUT with ".mind" unless -o names another
+    bool layers = false;   // one plot per layer: OUT-<n>-<name>.mind
     bool verbose = false;  // name what the reader read and ignored
 };
 

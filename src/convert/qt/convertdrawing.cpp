@@ -11,6 +11,7 @@
 
 #include "convert/converterror.h"
 #include "convert/hpglreader.h"
+#include "convert/layers.h"
 #include "convert/qt/svgreader.h"
 #include "text/messages.h"
 
@@ -46,16 +47,43 @@ DrawingFormat drawingFormatOf(const std::string& path) {
     throw ConvertError(messages::unknownDrawingFormat(path));
 }
 
-ConvertedPlot convertDrawing(const std::string& path, const ConvertOptions& options) {
+namespace {
+
+// The drawing as its reader gives it; what the reader ignored is added to `ignored`.
+DrawingMm readDrawing(const std::string& path, const ConvertOptions& options,
+                      std::vector<std::string>* ignored) {
     const DrawingFormat format = drawingFormatOf(path);
     checkNotAFolder(path);
+    return format == DrawingFormat::Svg
+               ? readSvg(path, options)
+               : readHpgl(readText(path), path, options.tolerance_mm, ignored);
+}
+
+}  // namespace
+
+ConvertedPlot convertDrawing(const std::string& path, const ConvertOptions& options) {
     std::vector<std::string> ignored;
-    DrawingMm drawing = format == DrawingFormat::Svg
-                            ? readSvg(path, options.tolerance_mm)
-                            : readHpgl(readText(path), path, options.tolerance_mm, &ignored);
+    DrawingMm drawing = readDrawing(path, options, &ignored);
+    if (options.layer) drawing = layerOf(drawing, *options.layer, path);
     ConvertedPlot converted = convertDrawingMm(std::move(drawing), options, path);
     converted.ignored = std::move(ignored);
     return converted;
+}
+
+std::vector<LayerPlot> convertLayers(const std::string& path, const ConvertOptions& options) {
+    std::vector<std::string> ignored;
+    const DrawingMm drawing = placed(readDrawing(path, options, &ignored), options);
+    ConvertOptions asPlaced = options;
+    asPlaced.orientation = {};
+    asPlaced.fit_mm.reset();
+    asPlaced.origin = PlotOrigin::Page;
+    std::vector<LayerPlot> plots;
+    for (const std::string& name : layerNamesOf(drawing)) {
+        plots.push_back({name, convertDrawingMm(layerOf(drawing, name, path), asPlaced, path)});
+        plots.back().converted.ignored = ignored;
+    }
+    if (plots.empty()) throw ConvertError(messages::nothingToDraw(path));
+    return plots;
 }
 
 }  // namespace steptrace::convert

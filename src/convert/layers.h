@@ -1,0 +1,21 @@
+// A drawing's layers: one plot per pen, all from the same start.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/geometry.h"
+
+namespace steptrace::convert {
+
+// The layers' names in the order they are first drawn.
+std::vector<std::string> layerNamesOf(const DrawingMm& drawing);
+
+// The paths of layer `name` only; throws ConvertError naming `source` and the layers there
+// are when the drawing has no such layer.
+DrawingMm layerOf(const DrawingMm& drawing, const std::string& name, const std::string& source);
+
+// `name` as a part of a file name: letters, digits, '-' and '_' kept, others dropped.
+std::string fileNamePart(const std::string& name);
+
+}  // namespace steptrace::convert
