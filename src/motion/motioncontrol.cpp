@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::uint32_t kStatusPollInterval = 10;  // ms
 constexpr std::uint32_t kAxisInterval = 1;         // ms, until a run sets the record's
+constexpr std::int32_t kPenUpBit = 16;             // the pen line of the output byte
 
 bool canTick(const TickTimer& timer) {
     return timer.enabled() && timer.interval() != 0;
@@ -72,6 +73,41 @@ void MotionControl::haltAxes() {
     sequencer_.halt(RunPhase::Idle);
 }
 
+bool MotionControl::pause() {
+    if (phase() != RunPhase::Running) return false;
+    sequencer_.setPaused(true);
+    return write(machine_.run.output_value | kPenUpBit);
+}
+
+bool MotionControl::resume() {
+    if (phase() != RunPhase::Paused) return false;
+    sequencer_.setPaused(false);
+    return write(machine_.run.output_value);
+}
+
+void MotionControl::travel(std::vector<Record> records) {
+    timers_.ThreadedTimer3.setEnabled(true);
+    sequencer_.travel(std::move(records));
+}
+
+void MotionControl::startAt(Position position, const RunState& state) {
+    RunState& run = machine_.run;
+    run.Xphase = state.Xphase;
+    run.Yphase = state.Yphase;
+    run.Xstep_level = state.Xstep_level;
+    run.Ystep_level = state.Ystep_level;
+    run.Xticks = 0;
+    run.Yticks = 0;
+    run.Xdone = 0;
+    run.Ydone = 0;
+    run.output_value = state.output_value;
+    timers_.ThreadedTimer3.setEnabled(true);
+    // The pen stays up until the record's first tick writes its own pen bits, as the
+    // uninterrupted run does at a record end.
+    if (!write(state.output_value | kPenUpBit)) return;
+    sequencer_.startAt(position);
+}
+
 void MotionControl::ThreadedTimer3Timer() {
     if (!canTick(timers_.ThreadedTimer3)) {
         return;
@@ -110,8 +146,8 @@ void MotionControl::setOnStatus(std::function<void(std::int32_t)> onStatus) {
 // A tick that reaches us after its timer was stopped writes nothing: after "stop" returns,
 // no step goes out.
 void MotionControl::axisTick(const Axis& axis, TickTimer& timer) {
-    Record* record = machine_.plot.table.atCursor();
-    if (!canTick(timer) || record == nullptr) {
+    Record* record = sequencer_.current();
+    if (!canTick(timer) || record == nullptr || paused()) {
         return;
     }
     try {
@@ -122,6 +158,16 @@ void MotionControl::axisTick(const Axis& axis, TickTimer& timer) {
     } catch (const PortError& error) {
         fail(error);
     }
+}
+
+bool MotionControl::write(std::int32_t value) {
+    try {
+        port_.outPort(machine_.settings.port_base, static_cast<std::uint16_t>(value));
+    } catch (const PortError& error) {
+        fail(error);
+        return false;
+    }
+    return true;
 }
 
 // Everything stops before the report, so no tick runs into the same failure while the

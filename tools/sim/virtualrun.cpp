@@ -20,6 +20,7 @@ std::optional<std::string_view> endReason(const MotionControl& motion) {
             return "stopped";
         case RunPhase::Idle:
         case RunPhase::Running:
+        case RunPhase::Paused:
             break;
     }
     // The status poll may tick on, but without an armed axis nothing can move again.
