@@ -57,8 +57,8 @@ public:
     bool paused() const { return phase() == RunPhase::Paused; }
 
     // Runs `records`, pen-up moves that are not part of the plot, through the axis tick
-    // handlers from the present phases; the run is Done when the last one ends.
-    void travel(std::vector<Record> records);
+    // handlers from the phases given; the run is Done when the last one ends.
+    void travel(std::vector<Record> records, std::int32_t Xphase, std::int32_t Yphase);
     // Starts the plot at `position` with `state`'s phases, step levels and last byte, as the
     // uninterrupted run stood when it armed that record: writes that byte with the pen up (no
     // step line rises if the port already shows its step lines), then arms the record as

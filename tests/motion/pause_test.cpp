@@ -60,8 +60,7 @@ TEST(PauseTest, TravelThenStartAtARecordRunsFromThere) {
     move.pen_bits = 16;
     move.Xsteps = 3;
     move.Xinterval = 5;
-    rig.machine.run.Xphase = 1;
-    rig.motion.travel({move});
+    rig.motion.travel({move}, 1, 1);
     rig.clock.runUntil(100);
     EXPECT_EQ(rig.motion.phase(), RunPhase::Done);
     RunState state;
