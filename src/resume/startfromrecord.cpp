@@ -43,19 +43,22 @@ StartFromRecord::StartFromRecord(VirtualClock& clock, MotionControl& motion, Mot
                                  std::int32_t penSettleMs)
     : clock_(clock), motion_(motion), timers_(timers), penSettleMs_(penSettleMs) {}
 
-const TravelPlan& StartFromRecord::begin(const RecordStart& target, std::int32_t headX,
-                                         std::int32_t headY, std::uint8_t dataNow) {
+const TravelPlan& StartFromRecord::plan(const RecordStart& target, std::int32_t headX,
+                                        std::int32_t headY, std::uint8_t dataNow) {
     target_ = target;
     plan_ = planTravel(target.x - headX, target.y - headY, dataNow,
                        static_cast<std::uint8_t>(target.run.output_value));
     started_ = false;
+    return plan_;
+}
+
+void StartFromRecord::start() {
     if (plan_.records.empty()) {
         handOver();
     } else {
         travelling_ = true;
         motion_.travel(plan_.records, plan_.Xphase, plan_.Yphase);
     }
-    return plan_;
 }
 
 bool StartFromRecord::afterTick() {

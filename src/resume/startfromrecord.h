@@ -35,10 +35,12 @@ public:
                     std::int32_t penSettleMs);
 
     // Plans the travel from the head at (headX, headY), in steps from the plot's origin, on a
-    // port whose data register holds `dataNow`, to where `target` starts, and sets it going.
-    // Returns the plan (its moves are the travel's records).
-    const TravelPlan& begin(const RecordStart& target, std::int32_t headX, std::int32_t headY,
-                            std::uint8_t dataNow);
+    // port whose data register holds `dataNow`, to where `target` starts. Returns the plan
+    // (its moves are the travel's records); nothing is written yet.
+    const TravelPlan& plan(const RecordStart& target, std::int32_t headX, std::int32_t headY,
+                           std::uint8_t dataNow);
+    // Sets the planned travel going, or starts the record at once when there is none.
+    void start();
     // To be called after every tick while travelling: when the travel is done, starts the
     // record. True once the record has been started.
     bool afterTick();

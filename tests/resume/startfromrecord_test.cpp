@@ -53,7 +53,8 @@ FullRun runFull(const Machine& machine, const PlotterGeometry& geometry, Positio
 std::size_t runFrom(ResumeRig& rig, const TwinRun& twin, Position position, std::int32_t headX,
                     std::int32_t headY) {
     StartFromRecord start(rig.clock, rig.motion, rig.timers, kSettle);
-    start.begin(recordStartAt(twin, position), headX, headY, rig.bus.dataRegister(kBase));
+    start.plan(recordStartAt(twin, position), headX, headY, rig.bus.dataRegister(kBase));
+    start.start();
     while (!start.started() && rig.step()) {
         start.afterTick();
     }

@@ -15,7 +15,9 @@
 #include "plotter/pathrecorder.h"
 #include "plotter/pathsvg.h"
 #include "plotter/plottermodel.h"
+#include "plotter/twinrun.h"
 #include "port/simulatedport.h"
+#include "resume/startfromrecord.h"
 #include "timing/virtualclock.h"
 #include "tracingport.h"
 #include "virtualrun.h"
@@ -26,7 +28,8 @@ constexpr const char* kUsage =
     "usage: steptrace-sim [--speed high|medium|slow] [--port 378|3BC|278|268] [--records]\n"
     "                     [--run] [--trace] [--until MS] [--stop-at MS]\n"
     "                     [--status T=V[,T=V...]] [--plotter W,H,X0,Y0] [--summary]\n"
-    "                     [--svg FILE] PLOTFILE...\n";
+    "                     [--svg FILE] [--pause-at MS --resume-at MS]...\n"
+    "                     [--from-record K [--origin X,Y]] PLOTFILE...\n";
 
 constexpr int kExitLoadFailed = 1;
 constexpr int kExitUsage = 2;
@@ -89,17 +92,46 @@ int main(int argc, char* argv[]) {
     const bool allLoaded =
         loadPlots(options.plotFiles, options.records, machine, motion, display, out);
 
+    // A run from a record: the twin, from the plot's origin, says where the record starts.
+    StartFromRecord fromRecord(clock, motion, {*pollTimer, *xTimer, *yTimer},
+                               machine.settings.pen_settle_ms);
+    if (options.fromRecord) {
+        const std::int32_t records = recordCount(machine.plot.table);
+        if (*options.fromRecord > records) {
+            std::cerr << "steptrace-sim: --from-record " << *options.fromRecord
+                      << " is not a record of the plot (1.." << records << ")\n"
+                      << kUsage;
+            return kExitUsage;
+        }
+        const PlotterGeometry& geometry = plotter.geometry();
+        PlotterGeometry fromOrigin = geometry;
+        if (options.origin) {
+            fromOrigin.startX = options.origin->x;
+            fromOrigin.startY = options.origin->y;
+        }
+        const RecordStart target =
+            recordStartAt(runTwin(machine, fromOrigin), recordPosition(*options.fromRecord));
+        const TravelPlan& plan = fromRecord.plan(target, geometry.startX - fromOrigin.startX,
+                                                 geometry.startY - fromOrigin.startY,
+                                                 bus.dataRegister(machine.settings.port_base));
+        out.travel(geometry.startX, geometry.startY, fromOrigin.startX + target.x,
+                   fromOrigin.startY + target.y, plan.records.size());
+        fromRecord.start();
+    }
+
     // A straight piece of the drawing ends with its record, as in the twin.
     const Position& cursor = machine.plot.table.cursor;
     std::int32_t recordRunning = cursor.index();
     const auto afterTick = [&] {
+        if (options.fromRecord) fromRecord.afterTick();
         if (cursor.index() == recordRunning) return;
         recorder.markBoundary();
         recordRunning = cursor.index();
     };
     const RunEnd end =
-        runVirtually({options.run, options.statusChanges, options.stopAt, options.until}, clock,
-                     motion, bus, afterTick);
+        runVirtually({options.run && !options.fromRecord, options.statusChanges, options.stopAt,
+                      options.until, options.pauses, machine.settings.pen_settle_ms},
+                     clock, motion, bus, afterTick);
     out.end(end.time, end.reason, bus.writeCount(), cursor.index());
     if (options.summary) out.summary(plotter);
     std::cout.flush();
