@@ -17,6 +17,10 @@ Position recordPosition(std::int32_t number) {
     return position;
 }
 
+std::int32_t recordNumber(Position position) {
+    return (position.row - 1) * Position::kRecordCols + position.col;
+}
+
 std::int32_t recordCount(const RecordTable& table) {
     std::int32_t count = 0;
     for (Position position{1, 1}; position.index() < table.end_position; position.advance()) {

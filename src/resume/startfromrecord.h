@@ -20,6 +20,9 @@ namespace steptrace {
 
 // The position of the `number`-th record of the plot (1 for the first).
 Position recordPosition(std::int32_t number);
+// Which record of the plot `position` holds (1 for the first): the journal's record in
+// progress.
+std::int32_t recordNumber(Position position);
 // How many records the loaded plot has.
 std::int32_t recordCount(const RecordTable& table);
 

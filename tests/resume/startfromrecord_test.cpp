@@ -65,6 +65,16 @@ std::size_t runFrom(ResumeRig& rig, const TwinRun& twin, Position position, std:
     return before;
 }
 
+// Column 255 holds no record, so record 255 is the first of row 2.
+TEST(RecordNumbers, CountRecordsAcrossRows) {
+    const std::pair<std::int32_t, Position> cases[] = {
+        {1, {1, 1}}, {254, {1, 254}}, {255, {2, 1}}, {509, {3, 1}}, {64770, {255, 254}}};
+    for (const auto& [number, position] : cases) {
+        EXPECT_EQ(recordPosition(number), position) << number;
+        EXPECT_EQ(recordNumber(position), number) << number;
+    }
+}
+
 void expectShifted(const std::vector<PortWrite>& full, std::size_t fullFrom,
                    const std::vector<PortWrite>& from, std::size_t fromFrom) {
     ASSERT_EQ(full.size() - fullFrom, from.size() - fromFrom);
