@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "resume/journalkeeper.h"
 #include "resume/sha256.h"
 
 namespace steptrace {
@@ -198,6 +200,50 @@ TEST(Journal, CheckOffersOnlyWhileThePlotIsUnchanged) {
     const JournalCheck gone = checkJournal(snapshot);
     EXPECT_FALSE(gone.offer);
     EXPECT_NE(gone.message.find(plot), std::string::npos);
+}
+
+}  // namespace
+}  // namespace steptrace
+
+namespace steptrace {
+namespace {
+
+// A run keeps its journal at most once a second, at once on a change of state, not at all
+// when nothing changed; at its end the journal goes.
+TEST(JournalKeeper, WritesOncePerSecondAndOnEveryChangeOfState) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("steptrace-keeper-" + std::to_string(::getpid()));
+    const std::string path = (folder / "journal").string();
+    JournalKeeper keeper(path);
+    JournalSnapshot run = sample();
+    run.state = JournalState::Running;
+    const auto at = [&](std::int32_t record, JournalState state) {
+        JournalSnapshot snapshot = run;
+        snapshot.record = record;
+        snapshot.state = state;
+        return snapshot;
+    };
+    struct Step {
+        std::int64_t ms;
+        std::int32_t record;
+        JournalState state;
+        bool written;
+    };
+    const Step steps[] = {
+        {0, 1, JournalState::Running, true},    {400, 2, JournalState::Running, false},
+        {999, 3, JournalState::Running, false}, {1000, 3, JournalState::Running, true},
+        {1200, 4, JournalState::Paused, true},  {5000, 4, JournalState::Paused, false},
+        {5100, 4, JournalState::Running, true}, {5200, 5, JournalState::Stopped, true}};
+    for (const Step& step : steps) {
+        EXPECT_EQ(keeper.update(at(step.record, step.state), step.ms), step.written) << step.ms;
+        if (step.written) {
+            EXPECT_EQ(readJournal(path), at(step.record, step.state)) << step.ms;
+        }
+    }
+    EXPECT_EQ(readJournal(path), at(5, JournalState::Stopped));
+    keeper.finish();
+    EXPECT_EQ(readJournal(path), std::nullopt);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 
 #include "plot/plotloader.h"
 
-namespace steptrace::test {
+namespace steptrace {
 
 void PrintTo(const PortWrite& write, std::ostream* out) {
     *out << write.time << ':' << write.value;
 }
+
+}  // namespace steptrace
+
+namespace steptrace::test {
 
 std::vector<Stroke> strokes(const std::vector<PathVertex>& path, std::size_t from) {
     std::vector<Stroke> drawn;

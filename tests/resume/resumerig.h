@@ -19,17 +19,14 @@
 #include "port/simulatedport.h"
 #include "timing/virtualclock.h"
 
+namespace steptrace {
+// Makes failures readable: "t:value" (found by argument-dependent lookup).
+void PrintTo(const PortWrite& write, std::ostream* out);
+}  // namespace steptrace
+
 namespace steptrace::test {
 
 inline constexpr std::uint16_t kBase = 0x378;
-
-// Makes failures readable: "t:value".
-void PrintTo(const PortWrite& write, std::ostream* out);
-}  // namespace steptrace::test
-namespace steptrace {
-using test::PrintTo;
-}  // namespace steptrace
-namespace steptrace::test {
 
 // A piece drawn with the pen down, from (x0, y0) to (x1, y1), in steps.
 struct Stroke {
