@@ -85,8 +85,7 @@ bool MotionControl::resume() {
     return write(machine_.run.output_value);
 }
 
-void MotionControl::travel(std::vector<Record> records, std::int32_t Xphase,
-                           std::int32_t Yphase) {
+void MotionControl::travel(std::vector<Record> records, std::int32_t Xphase, std::int32_t Yphase) {
     machine_.run.Xphase = Xphase;
     machine_.run.Yphase = Yphase;
     timers_.ThreadedTimer3.setEnabled(true);
