@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint32_t kStatusPollInterval = 10;  // ms
 constexpr std::uint32_t kAxisInterval = 1;         // ms, until a run sets the record's
+constexpr std::int32_t kPenUpBit = 16;             // the pen line of the output byte
 
 bool canTick(const TickTimer& timer) {
     return timer.enabled() && timer.interval() != 0;
@@ -78,6 +79,43 @@ void MotionControl::haltAxes() {
     port_.release();
 }
 
+bool MotionControl::pause() {
+    if (phase() != RunPhase::Running) return false;
+    sequencer_.setPaused(true);
+    return write(machine_.run.output_value | kPenUpBit);
+}
+
+bool MotionControl::resume() {
+    if (phase() != RunPhase::Paused) return false;
+    sequencer_.setPaused(false);
+    return write(machine_.run.output_value);
+}
+
+void MotionControl::travel(std::vector<Record> records, std::int32_t Xphase, std::int32_t Yphase) {
+    machine_.run.Xphase = Xphase;
+    machine_.run.Yphase = Yphase;
+    timers_.ThreadedTimer3.setEnabled(true);
+    sequencer_.travel(std::move(records));
+}
+
+void MotionControl::startAt(Position position, const RunState& state) {
+    RunState& run = machine_.run;
+    run.Xphase = state.Xphase;
+    run.Yphase = state.Yphase;
+    run.Xstep_level = state.Xstep_level;
+    run.Ystep_level = state.Ystep_level;
+    run.Xticks = 0;
+    run.Yticks = 0;
+    run.Xdone = 0;
+    run.Ydone = 0;
+    run.output_value = state.output_value;
+    timers_.ThreadedTimer3.setEnabled(true);
+    // The pen stays up until the record's first tick writes its own pen bits, as the
+    // uninterrupted run does at a record end.
+    if (!write(state.output_value | kPenUpBit)) return;
+    sequencer_.startAt(position);
+}
+
 void MotionControl::ThreadedTimer3Timer() {
     if (!canTick(timers_.ThreadedTimer3)) {
         return;
@@ -122,8 +160,8 @@ void MotionControl::setOnStatus(std::function<void(std::int32_t)> onStatus) {
 // A tick that reaches us after its timer was stopped writes nothing: after "stop" returns,
 // no step goes out.
 void MotionControl::axisTick(const Axis& axis, TickTimer& timer) {
-    Record* record = machine_.plot.table.atCursor();
-    if (!canTick(timer) || record == nullptr) {
+    Record* record = sequencer_.current();
+    if (!canTick(timer) || record == nullptr || paused()) {
         return;
     }
     try {
@@ -146,6 +184,19 @@ std::string MotionControl::lostAt(const PortLostError& error) const {
     if (sequencer_.phase() != RunPhase::Running) return error.what();
     return messages::portFailedAtRecord(error.device(), machine_.plot.table.cursor.number(),
                                         error.error());
+}
+
+bool MotionControl::write(std::int32_t value) {
+    try {
+        port_.outPort(machine_.settings.port_base, static_cast<std::uint16_t>(value));
+    } catch (const PortLostError& error) {
+        fail(lostAt(error));
+        return false;
+    } catch (const PortError& error) {
+        fail(error.what());
+        return false;
+    }
+    return true;
 }
 
 // Everything stops before the report, so no tick runs into the same failure while the

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "motion/machine.h"
 #include "motion/runsequencer.h"
@@ -47,6 +48,25 @@ public:
     // Ends a run before a load replaces the records under it.
     void haltAxes();
 
+    // Pause: writes the last byte again with the pen line set, at once, so the pen lifts and
+    // no step or direction line changes, and holds the run. The caller freezes the timeline
+    // (every timer's wait) until resume(); an axis tick that still comes while paused does
+    // nothing. False, and nothing written, when no run is in progress.
+    bool pause();
+    // Resume: writes the last byte of the run back (its pen bits) and lets the ticks go on.
+    // The caller continues the timeline once the pen has settled. False when not paused.
+    bool resume();
+    bool paused() const { return phase() == RunPhase::Paused; }
+
+    // Runs `records`, pen-up moves that are not part of the plot, through the axis tick
+    // handlers from the phases given; the run is Done when the last one ends.
+    void travel(std::vector<Record> records, std::int32_t Xphase, std::int32_t Yphase);
+    // Starts the plot at `position` with `state`'s phases, step levels and last byte, as the
+    // uninterrupted run stood when it armed that record: writes that byte with the pen up (no
+    // step line rises if the port already shows its step lines), then arms the record as
+    // Next_cord would. Resumes the status poll.
+    void startAt(Position position, const RunState& state);
+
     void ThreadedTimer3Timer();  // status poll tick
     void ThreadedTimer5Timer();  // X axis tick
     void ThreadedTimer6Timer();  // Y axis tick
@@ -68,6 +88,8 @@ private:
     void axisTick(const Axis& axis, TickTimer& timer);
     std::string lostAt(const PortLostError& error) const;
     void fail(const std::string& message);
+    // Writes `value` to the data register; a failure stops everything and returns false.
+    bool write(std::int32_t value);
 
     Machine& machine_;
     MotionTimers timers_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace steptrace {
 
@@ -28,8 +29,40 @@ void RunSequencer::plot_diagram() {
     run_.Xdone = 0;
     run_.Ydone = 0;
     table_.cursor = Position{1, 1};
+    travelling_ = false;
     phase_ = RunPhase::Running;
     armFromCursor();
+}
+
+void RunSequencer::travel(std::vector<Record> records) {
+    travel_ = std::move(records);
+    travelRecord_ = 0;
+    travelling_ = !travel_.empty();
+    run_.Xticks = 0;
+    run_.Yticks = 0;
+    run_.Xdone = 0;
+    run_.Ydone = 0;
+    if (!travelling_) {
+        finish();
+        return;
+    }
+    phase_ = RunPhase::Running;
+    armFromCursor();
+}
+
+void RunSequencer::startAt(Position position) {
+    travelling_ = false;
+    table_.cursor = position;
+    phase_ = RunPhase::Running;
+    if (position.index() >= table_.end_position || !position.holdsRecord()) {
+        finish();
+        return;
+    }
+    armFromCursor();
+}
+
+Record* RunSequencer::current() {
+    return travelling_ ? &travel_[travelRecord_] : table_.atCursor();
 }
 
 void RunSequencer::Next_cord() {
@@ -64,7 +97,7 @@ void RunSequencer::halt(RunPhase phase) {
 // is passed over without output (its pen bit never reaches the port), however many follow.
 void RunSequencer::armFromCursor() {
     for (;;) {
-        const Record& record = *table_.atCursor();
+        const Record& record = *current();
         if (axisCanTick(kXAxis, record) || axisCanTick(kYAxis, record)) {
             arm(record);
             return;
@@ -76,9 +109,10 @@ void RunSequencer::armFromCursor() {
     }
 }
 
-// Moves the cursor on; returns false when it reached end_position, the first position the
-// load did not fill.
+// Moves the cursor on (or to the travel's next move); returns false when it reached
+// end_position, the first position the load did not fill (or the travel's end).
 bool RunSequencer::advance() {
+    if (travelling_) return ++travelRecord_ < travel_.size();
     table_.cursor.advance();
     return table_.cursor.index() < table_.end_position && table_.cursor.holdsRecord();
 }
@@ -94,6 +128,7 @@ void RunSequencer::arm(const Record& record) {
 
 // The last byte written stays on the port lines.
 void RunSequencer::finish() {
+    travelling_ = false;
     halt(RunPhase::Done);
 }
 

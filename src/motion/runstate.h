@@ -17,6 +17,8 @@ struct RunState {
     std::int32_t Ydone = 0;
     std::int32_t output_value = 0;  // last byte written to the data register
     std::int32_t status_byte = 0;   // last byte read from the status register (0..255)
+
+    bool operator==(const RunState&) const = default;
 };
 
 }  // namespace steptrace

@@ -21,10 +21,17 @@ inline constexpr NamedSpeed kNamedSpeeds[] = {{"high", kHighSpeedFactor},
                                               {"slow", kSlowSpeedFactor},
                                               {"normal", kNormalSpeedFactor}};
 
+// How long a lowered pen takes to come to rest on the paper before the head may move on, after
+// a pause. A solenoid pen lift pulls in or drops within 10 to 20 ms, and its pen bounces on the
+// paper for a few tens of ms more; 50 ms covers both with margin, and is too short to notice on
+// a pause that lasted seconds.
+inline constexpr std::int32_t kDefaultPenSettleMs = 50;
+
 struct MachineSettings {
     std::uint16_t port_base = 0;       // I/O address of the data register; 0 until the reset
     double speed_factor = 0.0;         // scales the period of diagonal moves; 0 until the reset
     std::int32_t tick_multiplier = 0;  // multiplies every tick target; 0 until the reset
+    std::int32_t pen_settle_ms = kDefaultPenSettleMs;  // ms after a resume before the run goes on
 
     // Run once, when the window is first shown.
     void activationReset() {

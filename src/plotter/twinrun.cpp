@@ -1,6 +1,8 @@
 // The twin run: motion control on the virtual clock, the plotter model behind the port.
 #include "plotter/twinrun.h"
 
+#include <algorithm>
+
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
 #include "port/simulatedport.h"
@@ -67,6 +69,7 @@ TwinRunner::TwinRunner(const Machine& loaded, const TwinStart& start)
     }
     rig_->motion.plot_diagram();
     position_ = rig_->machine.plot.table.cursor.index();
+    if (rig_->motion.phase() == RunPhase::Running) noteStart();
 }
 
 TwinRunner::~TwinRunner() = default;
@@ -97,10 +100,32 @@ bool TwinRunner::runFor(std::size_t ticks, std::int64_t untilMs) {
                 result_.records.push_back({position_, recordStartMs_, nowMs()});
                 position_ = cursor.index();
                 recordStartMs_ = nowMs();
+                if (rig.motion.phase() == RunPhase::Running) noteStart();
             }
         }
     }
     return finished_;
+}
+
+// Called after the tick that armed a record, when every timer's next wait is set.
+void TwinRunner::noteStart() {
+    Rig& rig = *rig_;
+    const std::int64_t now = rig.clock.now();
+    // A wait that ended while its timer was halted is due at once, whenever it started.
+    const auto after = [&](const TickTimer& timer) -> std::optional<std::int64_t> {
+        const std::optional<std::int64_t> end = rig.clock.waitEnd(timer);
+        if (!end) return std::nullopt;
+        return std::max<std::int64_t>(*end - now, 0);
+    };
+    const PlotterGeometry& start = rig.plotter.geometry();
+    result_.starts.push_back({.position = position_,
+                              .startMs = now,
+                              .x = rig.plotter.x() - start.startX,
+                              .y = rig.plotter.y() - start.startY,
+                              .run = rig.machine.run,
+                              .pollWait = after(*rig.poll),
+                              .xWait = after(*rig.xAxis),
+                              .yWait = after(*rig.yAxis)});
 }
 
 void TwinRunner::finish() {

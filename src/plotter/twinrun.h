@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,12 +28,27 @@ struct TwinRecord {
     bool operator==(const TwinRecord&) const = default;
 };
 
+// How the run stood when it armed a record: what a run started from that record must set up
+// to go on exactly as the uninterrupted run does.
+struct RecordStart {
+    std::int32_t position = 0;             // position index of the record armed
+    std::int64_t startMs = 0;              // virtual ms at which it was armed
+    std::int32_t x = 0, y = 0;             // the head, in steps from the plot's origin
+    RunState run;                          // phases, step levels, the last byte written
+    std::optional<std::int64_t> pollWait;  // ms after startMs at which each timer's wait ends;
+    std::optional<std::int64_t> xWait;     // none: no wait in progress, a start begins a full
+    std::optional<std::int64_t> yWait;     // one
+
+    bool operator==(const RecordStart&) const = default;
+};
+
 struct TwinRun {
     std::vector<PathVertex> path;  // from the start position, one vertex per straight piece
     std::vector<TwinRecord> records;
-    std::int64_t endMs = 0;  // virtual ms at which the run ended or was cut off
-    bool complete = false;   // reached the end of the plot
-    PlotterModel plotter;    // as the run left it: head, pen, counts, switches
+    std::vector<RecordStart> starts;  // one per record executed, in order
+    std::int64_t endMs = 0;           // virtual ms at which the run ended or was cut off
+    bool complete = false;            // reached the end of the plot
+    PlotterModel plotter;             // as the run left it: head, pen, counts, switches
 };
 
 // Where a twin run starts: the machine as it stands when "Start plotter" is pressed.
@@ -75,6 +91,7 @@ public:
 private:
     struct Rig;
     void finish();
+    void noteStart();
 
     std::int64_t sinceStart(std::int64_t clockMs) const;
 

@@ -111,6 +111,16 @@ void JsonlWriter::timing(const TimingReport& report) {
     out_ << line.dump() << '\n';
 }
 
+void JsonlWriter::travel(std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY,
+                         std::size_t records) {
+    Line line;
+    line["event"] = "travel";
+    line["from"] = {fromX, fromY};
+    line["to"] = {toX, toY};
+    line["records"] = records;
+    out_ << line.dump() << '\n';
+}
+
 void JsonlWriter::summary(const PlotterModel& plotter) {
     Line line;
     line["event"] = "summary";

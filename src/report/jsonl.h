@@ -31,6 +31,10 @@ public:
     void error(std::int64_t timeMs, std::string_view message);
     void end(std::int64_t timeMs, std::string_view reason, std::uint64_t writes,
              std::int32_t position);
+    // The pen-up travel of a run started from a record: from the head, to the record's start,
+    // in `records` moves.
+    void travel(std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY,
+                std::size_t records);
     // The plotter's head and counts as the run left them.
     void summary(const PlotterModel& plotter);
     // How a real-time run kept its schedule.

@@ -274,4 +274,21 @@ std::string groupedThousands(std::int64_t value) {
     return (value < 0 ? "-" : "") + digits;
 }
 
+std::string journalUnreadable(std::string_view reason) {
+    return "The journal of the last run cannot be read: " + std::string(reason);
+}
+
+std::string journalNotWritten(std::string_view path, std::string_view reason) {
+    return "Could not write the run's journal " + std::string(path) + ": " + std::string(reason);
+}
+
+std::string plotChangedSinceRun(std::string_view file) {
+    return std::string(file) + " has changed since its run was interrupted; it cannot be continued";
+}
+
+std::string continueRun(std::string_view file, std::int32_t record, std::int32_t records) {
+    return "Continue " + std::string(file) + " from record " + std::to_string(record) + " of " +
+           std::to_string(records) + "?";
+}
+
 }  // namespace steptrace::messages

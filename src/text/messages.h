@@ -108,4 +108,14 @@ std::string converterInternalError(std::string_view detail);
 // Grouped thousands: 64770 -> "64,770".
 std::string groupedThousands(std::int64_t value);
 
+// The journal of an interrupted run.
+// A journal that cannot be read or makes no sense: one line for the status bar.
+std::string journalUnreadable(std::string_view reason);
+// A journal that could not be written: "Could not write the run's journal <path>: <reason>".
+std::string journalNotWritten(std::string_view path, std::string_view reason);
+// The interrupted run's plot file is no longer what it was.
+std::string plotChangedSinceRun(std::string_view file);
+// The offer at start-up: "Continue <file> from record k of n?".
+std::string continueRun(std::string_view file, std::int32_t record, std::int32_t records);
+
 }  // namespace steptrace::messages

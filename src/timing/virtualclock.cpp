@@ -75,6 +75,18 @@ public:
         }
     }
 
+    std::optional<std::int64_t> waitEnd() const {
+        if (wait_ != Wait::InProgress) return std::nullopt;
+        return waitEnd_;
+    }
+    void setWaitEnd(std::optional<std::int64_t> end) {
+        wait_ = end ? Wait::InProgress : Wait::None;
+        waitEnd_ = end.value_or(0);
+    }
+    void delay(std::int64_t ms) {
+        if (wait_ == Wait::InProgress) waitEnd_ += ms;
+    }
+
 private:
     enum class Wait {
         None,        // no wait in progress: the next start begins a full wait
@@ -146,6 +158,27 @@ std::optional<std::int64_t> VirtualClock::nextTickTime() const {
         return std::nullopt;
     }
     return due->time;
+}
+
+void VirtualClock::delayAll(std::int64_t ms) {
+    for (Timer* timer : timers_) {
+        if (timer != nullptr) timer->delay(ms);
+    }
+}
+
+std::optional<std::int64_t> VirtualClock::waitEnd(const TickTimer& timer) const {
+    return timerOf(timer).waitEnd();
+}
+
+void VirtualClock::setWaitEnd(TickTimer& timer, std::optional<std::int64_t> end) {
+    timerOf(timer).setWaitEnd(end);
+}
+
+VirtualClock::Timer& VirtualClock::timerOf(const TickTimer& timer) const {
+    for (Timer* own : timers_) {
+        if (own == &timer) return *own;
+    }
+    throw std::invalid_argument("VirtualClock: not a timer of this clock");
 }
 
 std::optional<VirtualClock::Due> VirtualClock::earliestDue() const {

@@ -34,6 +34,18 @@ public:
     bool step();
     std::optional<std::int64_t> nextTickTime() const;
 
+    // Pushes the end of every timer's wait in progress, ticking or halted, `ms` later: the
+    // whole timeline freezes for `ms` from now (a pause), and every tick and every record end
+    // after it comes `ms` later than it would have.
+    void delayAll(std::int64_t ms);
+    // The end of `timer`'s wait in progress (ms), kept while it is halted; none when it has no
+    // wait in progress. `timer` must be one of this clock's.
+    std::optional<std::int64_t> waitEnd(const TickTimer& timer) const;
+    // Gives `timer` a wait in progress that ends at `end` (ms), or none: a timer started
+    // afterwards finishes that wait, or begins a full one. Carries a timer's place in its
+    // rhythm over to another run (a run started from a record).
+    void setWaitEnd(TickTimer& timer, std::optional<std::int64_t> end);
+
 private:
     class Timer;
 
@@ -44,6 +56,7 @@ private:
     std::optional<Due> earliestDue() const;
     void runTicksBefore(std::int64_t limit);
     void runTick(const Due& due);
+    Timer& timerOf(const TickTimer& timer) const;
 
     std::int64_t now_ = 0;        // ms
     std::vector<Timer*> timers_;  // in creation order; null once a timer is destroyed

@@ -141,3 +141,49 @@ TEST_F(VirtualClockTest, TimeCannotGoBackwards) {
 
 }  // namespace
 }  // namespace steptrace
+
+namespace steptrace {
+namespace {
+
+// A pause at 25 for 100 ms: the running timer's wait (due 30) and the halted timer's (due 40,
+// kept while halted) both end 100 ms later; later waits follow from there.
+TEST_F(VirtualClockTest, DelayAllFreezesRunningAndHaltedWaits) {
+    const auto x = addTimer("X", 10);
+    const auto y = addTimer("Y", 20);
+    clock.advanceTo(25);
+    y->setEnabled(false);
+    clock.delayAll(100);
+    EXPECT_EQ(clock.waitEnd(*x), 130);
+    EXPECT_EQ(clock.waitEnd(*y), 140);
+    clock.advanceTo(129);
+    EXPECT_EQ(log, (std::vector<std::string>{"X@10", "X@20", "Y@20"}));
+    y->setEnabled(true);
+    clock.runUntil(150);
+    EXPECT_EQ(log, (std::vector<std::string>{"X@10", "X@20", "Y@20", "X@130", "X@140", "Y@140",
+                                             "X@150"}));
+}
+
+TEST_F(VirtualClockTest, SetWaitEndPlacesTheNextTickOrLetsAStartBeginAFullWait) {
+    const auto x = addTimer("X", 10);
+    const auto y = addTimer("Y", 10);
+    x->setEnabled(false);
+    y->setEnabled(false);
+    clock.setWaitEnd(*x, 3);
+    clock.setWaitEnd(*y, std::nullopt);
+    EXPECT_EQ(clock.waitEnd(*y), std::nullopt);
+    clock.advanceTo(5);
+    x->setEnabled(true);  // its wait ended at 3: it ticks at once
+    y->setEnabled(true);  // no wait in progress: a full one from 5
+    clock.runUntil(16);
+    EXPECT_EQ(log, (std::vector<std::string>{"X@5", "X@15", "Y@15"}));
+}
+
+TEST(VirtualClock, WaitEndOfAnotherClocksTimerIsRefused) {
+    VirtualClock one;
+    VirtualClock other;
+    const std::unique_ptr<TickTimer> timer = other.createTimer();
+    EXPECT_THROW(one.waitEnd(*timer), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace steptrace

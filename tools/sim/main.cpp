@@ -17,11 +17,13 @@
 #include "plotter/pathrecorder.h"
 #include "plotter/pathsvg.h"
 #include "plotter/plottermodel.h"
+#include "plotter/twinrun.h"
 #include "port/simulatedport.h"
 #include "realtimerun.h"
 #include "report/jsonl.h"
 #include "report/plotloads.h"
 #include "report/tracingport.h"
+#include "resume/startfromrecord.h"
 #include "timing/realtimeschedule.h"
 #include "timing/virtualclock.h"
 #include "virtualrun.h"
@@ -32,7 +34,8 @@ constexpr const char* kUsage =
     "usage: steptrace-sim [--speed high|medium|slow] [--port 378|3BC|278|268] [--records]\n"
     "                     [--run] [--realtime] [--trace] [--until MS] [--stop-at MS]\n"
     "                     [--status T=V[,T=V...]] [--plotter W,H,X0,Y0] [--summary]\n"
-    "                     [--svg FILE] PLOTFILE...\n";
+    "                     [--svg FILE] [--pause-at MS --resume-at MS]...\n"
+    "                     [--from-record K [--origin X,Y]] PLOTFILE...\n";
 
 constexpr int kExitLoadFailed = 1;
 constexpr int kExitUsage = 2;
@@ -119,15 +122,48 @@ int main(int argc, char* argv[]) {
     };
     realTime ? realTime->exclusive(load) : load();
 
+    // A run from a record: the twin, from the plot's origin, says where the record starts.
+    StartFromRecord fromRecord(clock, motion, {*pollTimer, *xTimer, *yTimer},
+                               machine.settings.pen_settle_ms);
+    if (options.fromRecord) {
+        const std::int32_t records = recordCount(machine.plot.table);
+        if (*options.fromRecord > records) {
+            std::cerr << "steptrace-sim: --from-record " << *options.fromRecord
+                      << " is not a record of the plot (1.." << records << ")\n"
+                      << kUsage;
+            return kExitUsage;
+        }
+        const PlotterGeometry& geometry = plotter.geometry();
+        PlotterGeometry fromOrigin = geometry;
+        if (options.origin) {
+            fromOrigin.startX = options.origin->x;
+            fromOrigin.startY = options.origin->y;
+        }
+        const RecordStart target =
+            recordStartAt(runTwin(machine, fromOrigin), recordPosition(*options.fromRecord));
+        const TravelPlan& plan = fromRecord.plan(target, geometry.startX - fromOrigin.startX,
+                                                 geometry.startY - fromOrigin.startY,
+                                                 bus.dataRegister(machine.settings.port_base));
+        out.travel(geometry.startX, geometry.startY, fromOrigin.startX + target.x,
+                   fromOrigin.startY + target.y, plan.records.size());
+        fromRecord.start();
+    }
+
     // A straight piece of the drawing ends with its record, as in the twin.
     const Position& cursor = machine.plot.table.cursor;
     std::int32_t recordRunning = cursor.index();
     const auto afterTick = [&] {
+        if (options.fromRecord) fromRecord.afterTick();
         if (cursor.index() == recordRunning) return;
         recorder.markBoundary();
         recordRunning = cursor.index();
     };
-    const RunSchedule schedule{options.run, options.statusChanges, options.stopAt, options.until};
+    const RunSchedule schedule{options.run && !options.fromRecord,
+                               options.statusChanges,
+                               options.stopAt,
+                               options.until,
+                               options.pauses,
+                               machine.settings.pen_settle_ms};
     const RunEnd end = realTime ? runInRealTime(schedule, *realTime, motion, bus, afterTick,
                                                 progressOnTerminal(machine, now))
                                 : runVirtually(schedule, clock, motion, bus, afterTick);

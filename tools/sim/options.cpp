@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "plot/machinesettings.h"
+#include "plot/recordtable.h"
 
 namespace steptrace::sim {
 
@@ -87,10 +88,42 @@ PlotterGeometry plotterGeometryOf(std::string_view text) {
             static_cast<std::int32_t>(numbers[2]), static_cast<std::int32_t>(numbers[3])};
 }
 
+// "X,Y": the plot's origin, inside the largest travel area.
+PlotOrigin originOf(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    try {
+        if (comma == std::string_view::npos) throw UsageError("");
+        return {static_cast<std::int32_t>(parseNumber(text.substr(0, comma), kMaxTravel, "")),
+                static_cast<std::int32_t>(parseNumber(text.substr(comma + 1), kMaxTravel, ""))};
+    } catch (const UsageError&) {
+        throw UsageError("bad value '" + std::string(text) + "' for --origin (X,Y in steps)");
+    }
+}
+
+// Pauses and resumes pair up in the order given, and follow each other in time.
+std::vector<PausePair> pausePairs(const std::vector<std::int64_t>& pauses,
+                                  const std::vector<std::int64_t>& resumes) {
+    if (pauses.size() != resumes.size()) {
+        throw UsageError("--pause-at and --resume-at come in pairs");
+    }
+    std::vector<PausePair> pairs;
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+        if (resumes[i] <= pauses[i] || (i > 0 && pauses[i] <= resumes[i - 1])) {
+            throw UsageError(
+                "pauses out of order: each --pause-at must come after the last "
+                "--resume-at, and each --resume-at after its --pause-at");
+        }
+        pairs.push_back({pauses[i], resumes[i]});
+    }
+    return pairs;
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
+    std::vector<std::int64_t> pauses;
+    std::vector<std::int64_t> resumes;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string& {
@@ -121,6 +154,16 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.summary = true;
         } else if (arg == "--svg") {
             options.svgFile = value();
+        } else if (arg == "--pause-at") {
+            pauses.push_back(parseNumber(value(), kMaxTime, "--pause-at"));
+        } else if (arg == "--resume-at") {
+            resumes.push_back(parseNumber(value(), kMaxTime, "--resume-at"));
+        } else if (arg == "--from-record") {
+            const std::int64_t record = parseNumber(value(), Position::kCapacity, "--from-record");
+            if (record < 1) throw UsageError("bad number '0' for --from-record");
+            options.fromRecord = static_cast<std::int32_t>(record);
+        } else if (arg == "--origin") {
+            options.origin = originOf(value());
         } else if (arg.size() > 1 && arg.front() == '-') {
             throw UsageError("unknown option " + arg);
         } else {
@@ -131,6 +174,23 @@ Options parseOptions(const std::vector<std::string>& args) {
     // A scripted status register and the plotter's switches cannot both drive it.
     if (!options.statusChanges.empty() && (options.plotter || options.summary || options.svgFile)) {
         throw UsageError("--status cannot be used with --plotter, --summary or --svg");
+    }
+    options.pauses = pausePairs(pauses, resumes);
+    if ((!options.pauses.empty() || options.fromRecord) && !options.run) {
+        throw UsageError("--pause-at, --resume-at and --from-record need --run");
+    }
+    if (options.origin && !options.fromRecord) throw UsageError("--origin needs --from-record");
+    // The real-time run has no pause and no start from a record of its own yet.
+    if (options.realtime && (!options.pauses.empty() || options.fromRecord)) {
+        throw UsageError("--realtime cannot be used with --pause-at or --from-record");
+    }
+    const PlotterGeometry area = options.plotter.value_or(PlotterGeometry{});
+    if (options.origin && (options.origin->x > area.width || options.origin->y > area.height)) {
+        throw UsageError("--origin lies outside the travel area");
+    }
+    // The run from a record follows the twin, which runs on the plotter model.
+    if (options.fromRecord && !options.statusChanges.empty()) {
+        throw UsageError("--status cannot be used with --from-record");
     }
     // Entries may come in any order; of two for the same time the later one holds.
     std::stable_sort(options.statusChanges.begin(), options.statusChanges.end(),

@@ -23,6 +23,18 @@ struct StatusChange {
     std::uint8_t value = 0;  // status register byte
 };
 
+// A pause of the run and its resume, both at virtual ms of the run as it goes.
+struct PausePair {
+    std::int64_t pauseAt = 0;   // virtual ms
+    std::int64_t resumeAt = 0;  // virtual ms, after pauseAt
+};
+
+// Where a run started from a record stands: the plot's origin, in steps.
+struct PlotOrigin {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
 struct Options {
     std::optional<double> speedFactor;        // a "Speed Setting" choice before the first load
     std::optional<std::uint16_t> portBase;    // a "Port setting" choice before the first load
@@ -37,6 +49,9 @@ struct Options {
     bool summary = false;                     // print the plotter's figures after the run
     std::optional<std::string> svgFile;       // where to write the drawing
     std::vector<std::string> plotFiles;       // in load order, as given
+    std::vector<PausePair> pauses;            // in time order, each after the last resume
+    std::optional<std::int32_t> fromRecord;   // run from this record (1..n) instead of 1
+    std::optional<PlotOrigin> origin;         // the plot's origin; the plotter's start if none
 
     // The plotter model stands behind the port and its switches drive the status register,
     // unless --status scripts the register by hand.
@@ -45,8 +60,9 @@ struct Options {
     }
 };
 
-// Throws UsageError for an unknown option, a missing or bad value, no PLOTFILE, or --status
-// together with an option that needs the plotter model.
+// Throws UsageError for an unknown option, a missing or bad value, no PLOTFILE, --status
+// together with an option that needs the plotter model, pauses out of order or not in pairs,
+// or a pause or a start from a record without --run.
 Options parseOptions(const std::vector<std::string>& args);
 
 }  // namespace steptrace::sim

@@ -21,6 +21,7 @@ std::optional<std::string_view> endReason(const MotionControl& motion) {
             return "stopped";
         case RunPhase::Idle:
         case RunPhase::Running:
+        case RunPhase::Paused:
             break;
     }
     // The status poll may tick on, but without an armed axis nothing can move again.
@@ -31,6 +32,8 @@ std::optional<std::string_view> endReason(const MotionControl& motion) {
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
                     SimulatedBus& bus, const std::function<void()>& afterTick) {
     auto status = schedule.statusChanges.begin();
+    auto pause = schedule.pauses.begin();
+    bool paused = false;  // the pause in effect is *pause; its resume comes next
     std::int64_t stopAt = schedule.stopAt.value_or(kNever);
     if (schedule.start) motion.plot_diagram();
 
@@ -38,9 +41,12 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
         if (const std::optional<std::string_view> reason = endReason(motion)) {
             return {clock.now(), *reason};
         }
+        const std::int64_t pauseEvent = pause == schedule.pauses.end() ? kNever
+                                        : paused                       ? pause->resumeAt
+                                                                       : pause->pauseAt;
         const std::int64_t nextEvent =
             std::min({status != schedule.statusChanges.end() ? status->time : kNever, stopAt,
-                      schedule.until});
+                      schedule.until, pauseEvent});
         // A tick due at the event's own millisecond waits: status changes and "stop" at T
         // come before the ticks due at T.
         if (const std::optional<std::int64_t> tick = clock.nextTickTime();
@@ -54,6 +60,18 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
         if (nextEvent == schedule.until) return {clock.now(), "until"};
         for (; status != schedule.statusChanges.end() && status->time == nextEvent; ++status) {
             bus.setStatus(status->value);
+        }
+        // The pause freezes every wait until the pen has settled after the resume, so no tick
+        // comes in between; one that the run does not take (it is over) changes nothing.
+        if (pauseEvent == nextEvent && !paused) {
+            if (motion.pause()) {
+                clock.delayAll(pause->resumeAt - pause->pauseAt + schedule.penSettleMs);
+            }
+            paused = true;
+        } else if (pauseEvent == nextEvent) {
+            motion.resume();
+            paused = false;
+            ++pause;
         }
         if (stopAt == nextEvent) {
             motion.stop();

@@ -20,6 +20,8 @@ struct RunSchedule {
     std::vector<StatusChange> statusChanges;  // in time order
     std::optional<std::int64_t> stopAt;       // ms at which "stop" is pressed
     std::int64_t until = 0;                   // ms at which the run is cut off
+    std::vector<PausePair> pauses;            // in time order
+    std::int32_t penSettleMs = 0;             // after each resume, before the run goes on
 };
 
 struct RunEnd {
@@ -31,7 +33,8 @@ struct RunEnd {
 std::optional<std::string_view> endReason(const MotionControl& motion);
 
 // Runs from the clock's present time (0) until the run is done, stopped (by "stop" or a
-// failed port access), cut off at `until`, or idle: no axis timer can tick any more.
+// failed port access), cut off at `until`, or idle: no axis timer can tick any more. A pause
+// lifts the pen and freezes the whole timeline until its resume and the pen has settled.
 // `afterTick`, when set, is called after every tick.
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
                     SimulatedBus& bus, const std::function<void()>& afterTick = {});

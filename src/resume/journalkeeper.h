@@ -1,0 +1,33 @@
+// Keeps the journal of the run in progress up to date without writing it at every record: at
+// most once a second while the run goes on, at once when it is paused or stopped, and not at
+// all once it has ended.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "resume/journal.h"
+
+namespace steptrace {
+
+class JournalKeeper {
+public:
+    static constexpr std::int64_t kIntervalMs = 1000;  // the longest a journal lags the run
+
+    explicit JournalKeeper(std::string path);
+
+    // The run as it stands at `nowMs` (any steady clock). Writes the journal when it differs
+    // from the one written last and either its state changed (a pause, a resume, a stop) or a
+    // second has passed since that write. True when it wrote. Throws JournalError.
+    bool update(const JournalSnapshot& snapshot, std::int64_t nowMs);
+    // The run ended: its journal goes, so nothing is offered at the next start.
+    void finish();
+
+private:
+    std::string path_;
+    std::optional<JournalSnapshot> written_;
+    std::int64_t writtenMs_ = 0;
+};
+
+}  // namespace steptrace
