@@ -1,0 +1,21 @@
+// Pausing and resuming a run on the real-time schedule. The pen lifts and the timeline stops in
+// one step between two ticks, so no tick can come between them; on resume the pen comes down
+// and the timeline goes on once the pen has settled. The time held and the settle time shift
+// the rest of the run, as they shift the twin's.
+#pragma once
+
+#include <chrono>
+
+#include "motion/motioncontrol.h"
+#include "timing/realtimeschedule.h"
+
+namespace steptrace {
+
+// Only from a handler, an event or an exclusive action of `schedule` (wrap other calls in
+// schedule.exclusive). False, with nothing written and the timeline untouched, when there is
+// no run to pause or no pause to resume.
+bool pauseOnSchedule(RealTimeSchedule& schedule, MotionControl& motion);
+bool resumeOnSchedule(RealTimeSchedule& schedule, MotionControl& motion,
+                      std::chrono::milliseconds penSettle);
+
+}  // namespace steptrace
