@@ -38,6 +38,9 @@ struct ConvertFigures {
     double penDown_mm = 0.0;  // the drawing's length
     double penUp_mm = 0.0;    // travel between paths, from the start and back
     double clipped_mm = 0.0;  // lines cut off at the page's edge
+    // How far an HPGL drawing was moved right and up, off its own origin, to keep the plot
+    // ahead of its start.
+    std::array<double, 2> moved_mm{};
     std::int64_t run_ms = 0;  // the twin's run time at the chosen speed
     std::int32_t maxVertexError_steps = 0;
 };

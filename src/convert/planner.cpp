@@ -33,6 +33,9 @@ constexpr std::int32_t kLongRecordSpread = 2;       // either side of the nomina
 constexpr std::int32_t kStaircaseSteps = 2;         // remainders this short go axis by axis
 constexpr int kMaxSplits = 4;                       // halvings before going axis by axis
 constexpr std::int32_t kMaxSingleAxisSteps = 4999;  // (count + extra tick) / 2 within 9999
+constexpr std::int32_t kDotApproachSteps = 4;       // how far a dot's last travel may start
+constexpr std::int32_t kDotApproachTicks = 12;      // the counts tried for that travel
+constexpr std::int32_t kDotRetimeTicks = 4;         // counts tried either side of a dot's travel
 
 std::int32_t sign(std::int32_t v) {
     return v < 0 ? -1 : 1;
@@ -101,10 +104,31 @@ public:
         }
     }
 
-    // A dot: the pen travels up to the step beside `target` on the side it comes from (never
-    // left of the start, where a plot does not go), and is lowered by a one-step record onto
-    // it. A record writes the pen only with a tick, so a dot cannot be made without a step.
-    void dot(StepPoint target) {
+    // A dot: the pen travels up to `target` and a short pen-down record lowers it there without
+    // a step. A record writes the pen only with a tick, and a tick steps when its axis's phase
+    // is up, so the dot record must end at a tick of an axis whose phase is down, before the
+    // other axis ticks: that takes a wait carried over from the record before. When the travel
+    // leaves no such state and `nearby` allows it, the last pen-up record comes from a point
+    // close by, chosen so that it does (a record or two more). Failing that, the pen comes down
+    // on the step beside `target` (never left of the start) and a one-step record takes it on.
+    void dot(StepPoint target, bool nearby) {
+        const std::size_t records = plot_.records.size();
+        const TickState before = state_;
+        moveTo(target, false);
+        if (const std::optional<Candidate> still = penDownInPlace()) {
+            emit(*still);
+            return;
+        }
+        takeBack(records, before);
+        for (std::int32_t ring = 1; nearby && ring <= kDotApproachSteps; ++ring) {
+            for (std::int32_t dx = -ring; dx <= ring; ++dx) {
+                for (std::int32_t dy = -ring; dy <= ring; ++dy) {
+                    if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+                    const StepPoint from{target.x + dx, target.y + dy};
+                    if (from.x >= 0 && from.y >= 0 && dotFrom(from, target)) return;
+                }
+            }
+        }
         std::int32_t side = target.x >= state_.head.x ? 1 : -1;
         if (target.x - side < 0) side = -1;
         moveTo({target.x - side, target.y}, false);
@@ -112,6 +136,7 @@ public:
     }
 
     void markVertex(StepPoint target) { plot_.vertices.push_back({plot_.records.size(), target}); }
+    std::size_t recordsPlanned() const { return plot_.records.size(); }
 
     PlannedPlot finish() {
         plot_.run_ms = state_.now_ms;
@@ -119,6 +144,61 @@ public:
     }
 
 private:
+    // Forgets the records after the first `records`, and goes back to `state`.
+    void takeBack(std::size_t records, const TickState& state) {
+        plot_.records.resize(records);
+        plot_.recordEnd_ms.resize(records);
+        plot_.recordEnd.resize(records);
+        state_ = state;
+    }
+
+    // Travels to `from`, then tries one pen-up record onto `target` after which a dot record
+    // exists; emits both and returns true, or takes the travel back and returns false.
+    bool dotFrom(StepPoint from, StepPoint target) {
+        const std::size_t records = plot_.records.size();
+        const TickState before = state_;
+        moveTo(from, false);
+        const TickState there = state_;
+        const std::int32_t xSign = sign(target.x - from.x);
+        const std::int32_t ySign = sign(target.y - from.y);
+        for (std::int32_t cx = 0; cx <= kDotApproachTicks; ++cx) {
+            for (std::int32_t cy = 0; cy <= kDotApproachTicks; ++cy) {
+                if ((cx == 0 && cy == 0) || !predictor_.loadable(cx, cy)) continue;
+                const PlotRecord approach{false, cx, cy, xSign, ySign};
+                const RecordOutcome outcome = predictor_.predict(there, approach);
+                if (outcome.nearTie || !(outcome.after.head == target)) continue;
+                state_ = outcome.after;
+                const std::optional<Candidate> still = penDownInPlace();
+                state_ = there;
+                if (still) {
+                    emit({approach, outcome});
+                    emit(*still);
+                    return true;
+                }
+            }
+        }
+        takeBack(records, before);
+        return false;
+    }
+
+    // The shortest pen-down record of a few ticks that leaves the head where it is.
+    std::optional<Candidate> penDownInPlace() {
+        constexpr std::int32_t kMostTicks = 3;
+        std::optional<Candidate> chosen;
+        for (std::int32_t cx = 0; cx <= kMostTicks; ++cx) {
+            for (std::int32_t cy = 0; cy <= kMostTicks; ++cy) {
+                if ((cx == 0 && cy == 0) || !predictor_.loadable(cx, cy)) continue;
+                const PlotRecord record{true, cx, cy, 1, 1};
+                const RecordOutcome outcome = predictor_.predict(state_, record);
+                if (outcome.nearTie || !(outcome.after.head == state_.head)) continue;
+                if (!chosen || outcome.after.now_ms < chosen->outcome.after.now_ms) {
+                    chosen = Candidate{record, outcome};
+                }
+            }
+        }
+        return chosen;
+    }
+
     // The lattice point nearest the line from -> target, `advance` steps further along its
     // longer axis than the head, kept between the head and the target on both axes.
     StepPoint onLine(StepPoint from, StepPoint target, std::int32_t advance) const {
@@ -201,6 +281,7 @@ private:
                 messages::drawingNeedsMoreRecords(static_cast<std::int64_t>(maxRecords_)));
         }
         plot_.records.push_back(candidate.record);
+        stateBeforeLast_ = state_;
         state_ = candidate.outcome.after;
         plot_.recordEnd_ms.push_back(state_.now_ms);
         plot_.recordEnd.push_back(state_.head);
@@ -209,20 +290,36 @@ private:
     TickPredictor predictor_;
     std::size_t maxRecords_;
     TickState state_;
+    TickState stateBeforeLast_;  // the state the last record began from
     PlannedPlot plot_;
 };
 
 }  // namespace
 
-PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
-                     std::size_t maxRecords) {
+namespace {
+
+// Dots come from a nearby point where the travel leaves no state for a dot in place, as long
+// as the table would still hold the rest of the drawing at `recordsPerDot` for each dot ahead
+// (0: never).
+PlannedPlot plan(const std::vector<StepPath>& paths, double speedFactor, std::size_t maxRecords,
+                 std::size_t recordsPerDot) {
+    const bool dotsFromNearby = recordsPerDot > 0;
+    const std::size_t kDotFromNearbyRecords = std::max<std::size_t>(recordsPerDot, 1);
+    std::size_t recordsAhead = 1;  // the return to the start
+    for (const StepPath& path : paths) {
+        recordsAhead += path.size() == 1 ? kDotFromNearbyRecords : path.size();
+    }
     Planner planner(speedFactor, maxRecords);
     for (const StepPath& path : paths) {
         if (path.size() == 1) {
-            planner.dot(path.front());
+            const bool nearby =
+                dotsFromNearby && planner.recordsPlanned() + recordsAhead <= maxRecords;
+            recordsAhead -= kDotFromNearbyRecords;
+            planner.dot(path.front(), nearby);
             planner.markVertex(path.front());
             continue;
         }
+        recordsAhead -= path.size();
         for (std::size_t i = 0; i < path.size(); ++i) {
             planner.moveTo(path[i], i > 0);
             planner.markVertex(path[i]);
@@ -231,6 +328,22 @@ PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
     planner.moveTo(StepPoint{}, false);
     planner.markVertex(StepPoint{});
     return planner.finish();
+}
+
+}  // namespace
+
+PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
+                     std::size_t maxRecords) {
+    // Dots made in place from a nearby point cost a record or two more each. Where that leaves
+    // too few records for the rest, the plan is made again with a larger estimate for the dots
+    // ahead, and last with one-step dots wherever the travel leaves no state for a dot in place.
+    for (const std::size_t recordsPerDot : {2u, 3u, 5u}) {
+        try {
+            return plan(paths, speedFactor, maxRecords, recordsPerDot);
+        } catch (const ConvertError&) {
+        }
+    }
+    return plan(paths, speedFactor, maxRecords, 0);
 }
 
 std::int64_t fewestRecords(const std::vector<StepPath>& paths) {

@@ -27,6 +27,11 @@ void PathRecorder::onStep(const PlotterStep& step) {
     y_ = step.toY;
 }
 
+void PathRecorder::onDot(std::int32_t x, std::int32_t y) {
+    markBoundary();
+    path_.push_back({x, y, true, clock_()});
+}
+
 void PathRecorder::markBoundary() {
     if (pieceSteps_ > 0) endPiece(x_, y_);
 }

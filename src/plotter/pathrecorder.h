@@ -28,6 +28,8 @@ public:
     PathRecorder(const PlotterModel& plotter, std::function<std::int64_t()> clock);
 
     void onStep(const PlotterStep& step) override;
+    // A dot is a pen-down piece of length 0.
+    void onDot(std::int32_t x, std::int32_t y) override;
     // Ends the piece in progress here, if the head has moved since it began.
     void markBoundary();
 

@@ -39,6 +39,8 @@ void PlotterModel::clearCounts() {
     penUpSteps_ = 0;
     lostSteps_ = 0;
     switchClosures_ = 0;
+    dots_ = 0;
+    penDownStepsAtLowering_ = 0;
     drawBox_.reset();
 }
 
@@ -50,8 +52,16 @@ void PlotterModel::home() {
 
 void PlotterModel::dataWritten(std::uint8_t data) {
     const std::uint8_t rising = static_cast<std::uint8_t>(data & ~data_);
+    const bool wasDown = penDown();
     data_ = data;
     const bool down = penDown();
+    if (down && !wasDown) {
+        lowered_ = true;
+        penDownStepsAtLowering_ = penDownSteps_;
+    } else if (!down && wasDown) {
+        if (lowered_ && penDownSteps_ == penDownStepsAtLowering_) dot();
+        lowered_ = false;
+    }
     if (rising & kXStepLine) step((data & kXDirectionLine) ? -1 : 1, 0, down);
     if (rising & kYStepLine) step(0, (data & kYDirectionLine) ? 1 : -1, down);
 }
@@ -81,6 +91,12 @@ void PlotterModel::step(std::int32_t dx, std::int32_t dy, bool down) {
         closed_ = closed;
     }
     if (observer_) observer_->onStep(made);
+}
+
+void PlotterModel::dot() {
+    ++dots_;
+    extend(drawBox_, x_, y_);
+    if (observer_) observer_->onDot(x_, y_);
 }
 
 std::uint8_t PlotterModel::switchesAt(std::int32_t x, std::int32_t y) const {

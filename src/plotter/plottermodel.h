@@ -66,6 +66,8 @@ class PlotterStepObserver {
 public:
     virtual ~PlotterStepObserver() = default;
     virtual void onStep(const PlotterStep& step) = 0;
+    // The pen was lowered and raised again without a step: a dot at (x, y).
+    virtual void onDot(std::int32_t /*x*/, std::int32_t /*y*/) {}
 };
 
 class PlotterModel : public SimulatedMachine {
@@ -94,9 +96,11 @@ public:
     std::int64_t penDownSteps() const { return penDownSteps_; }  // steps made, either axis
     std::int64_t penUpSteps() const { return penUpSteps_; }
     std::int64_t lostSteps() const { return lostSteps_; }  // steps a hard stop held
+    // Times the pen was lowered and raised again in place, with no step between.
+    std::int64_t dots() const { return dots_; }
     // How often a switch went from open to closed; one closed at the start does not count.
     std::int64_t switchClosures() const { return switchClosures_; }
-    // Both ends of every pen-down step; none before the pen first drew.
+    // Both ends of every pen-down step, and every dot; none before the pen first drew.
     const std::optional<DrawBox>& drawBox() const { return drawBox_; }
 
     // At most one observer; null removes it. The observer must outlive its use here.
@@ -104,6 +108,7 @@ public:
 
 private:
     void step(std::int32_t dx, std::int32_t dy, bool penDown);
+    void dot();
     std::uint8_t switchesAt(std::int32_t x, std::int32_t y) const;
 
     PlotterGeometry geometry_;
@@ -115,6 +120,11 @@ private:
     std::int64_t penUpSteps_ = 0;
     std::int64_t lostSteps_ = 0;
     std::int64_t switchClosures_ = 0;
+    std::int64_t dots_ = 0;
+    // The pen went down by a write (not merely the register's 0 at start), and the
+    // pen-down steps counted then.
+    bool lowered_ = false;
+    std::int64_t penDownStepsAtLowering_ = 0;
     std::optional<DrawBox> drawBox_;
     PlotterStepObserver* observer_ = nullptr;
 };

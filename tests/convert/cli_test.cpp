@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -107,6 +109,36 @@ TEST_F(CliTest, FitScalesTheDrawing) {
     EXPECT_NEAR(event["size_mm"][1].get<double>(), 50.0, 0.001);
     EXPECT_EQ(event["size_steps"], nlohmann::json({333, 250}));
     EXPECT_TRUE(fs::exists(dir_ / "r.mind"));
+}
+
+// HPGL's (0, 0) is the start, unless the drawing reaches left of or below it: then it moves
+// right or up just far enough, and the JSON line says how far (40 units to the mm).
+TEST_F(CliTest, HpglBehindItsOriginMovesAheadOfTheStart) {
+    struct Case {
+        const char* hpgl;
+        std::optional<std::array<double, 2>> moved_mm;  // none: no "moved_mm" at all
+        std::array<double, 2> size_mm;
+    };
+    const Case cases[] = {
+        {"IN;PU40,80;PD440,80;", std::nullopt, {10.0, 0.0}},
+        {"IN;PU-400,80;PD400,80;", std::array<double, 2>{10.0, 0.0}, {20.0, 0.0}},
+        {"IN;PU80,-200;PD80,200;", std::array<double, 2>{0.0, 5.0}, {0.0, 10.0}},
+        {"IN;PU-40,-40;PD400,400;", std::array<double, 2>{1.0, 1.0}, {11.0, 11.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hpgl);
+        const fs::path input = dir_ / "d.plt";
+        std::ofstream(input) << c.hpgl;
+        const ToolResult result = run("-o '" + (dir_ / "d.mind").string() + "' '" +
+                                      input.string() + "'");
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const nlohmann::json event = nlohmann::json::parse(result.out);
+        EXPECT_EQ(event.contains("moved_mm"), c.moved_mm.has_value());
+        if (c.moved_mm) {
+            EXPECT_EQ(event["moved_mm"], nlohmann::json(*c.moved_mm));
+        }
+        EXPECT_EQ(event["size_mm"], nlohmann::json(c.size_mm));
+    }
 }
 
 TEST_F(CliTest, BadInputGivesOneLineAndLeavesNoFile) {

@@ -14,6 +14,7 @@ namespace {
 
 using convert::DrawingMm;
 using convert::PolylineMm;
+using convert::StepPoint;
 
 // The drawings here reach left of and below HPGL's (0, 0); a plot never goes behind its start,
 // so they are plotted this far in from it.
@@ -164,29 +165,37 @@ TEST(HpglChordTest, CircleWithinTheTolerance) {
     }
 }
 
-// Every dot is one pen-down step onto its point.
-TEST(HpglDotTest, EachDotIsOnePenDownStep) {
-    const DrawingMm drawing =
-        convert::readHpgl("PU400,400;PD;PU-400,0;PD;PU800,-40;PD;PU;", "t.plt", 0.1);
-    ASSERT_EQ(drawing.paths.size(), 3u);
-    const convert::ConvertedPlot converted =
-        convert::convertDrawingMm(onPaper(drawing), convert::ConvertOptions{}, "t.plt");
-    const TwinRun run = runOnTwin(converted.plotText, 1.0);
-    ASSERT_TRUE(run.complete);
-    EXPECT_EQ(run.plotter.penDownSteps(), 3);
-    EXPECT_EQ(maxVertexError_steps(convert::toSteps(onPaper(drawing), 10.0), run), 0);
+// The twin's dots: each pen-down piece of length 0 on its path, in steps from the start.
+std::vector<StepPoint> dotsOf(const TwinRun& run, const PlotterGeometry& geometry) {
+    std::vector<StepPoint> dots;
+    for (std::size_t i = 1; i < run.path.size(); ++i) {
+        const PathVertex& a = run.path[i - 1];
+        const PathVertex& b = run.path[i];
+        if (b.penDown && a.x == b.x && a.y == b.y) {
+            dots.push_back({b.x - geometry.startX, b.y - geometry.startY});
+        }
+    }
+    return dots;
 }
 
-// A dot on the start's own column is made from the step to its right, since a plot never goes
-// left of its start; the twin check would refuse the plot otherwise.
-TEST(HpglDotTest, DotAboveTheStartIsMadeFromTheRight) {
-    const DrawingMm drawing = convert::readHpgl("PU0,400;PD;PU;", "t.plt", 0.1);
+// A dot is the pen lowered and raised where the drawing puts it, with no step between: the
+// twin counts no pen-down step, and its dots lie on the hand-worked points (40 HPGL units to
+// the mm, 10 steps to the mm). The second and fourth lie above the start, where the pen
+// cannot come from the left.
+TEST(HpglDotTest, EachDotIsMadeInPlace) {
+    const DrawingMm drawing = convert::readHpgl(
+        "PU400,400;PD;PU0,400;PD;PU800,396;PD;PU;PU0,4000;PD;PU;PU40,4000;PD40,4400;PU;"
+        "PU80,4400;PD;PU;",
+        "t.plt", 0.1);
+    ASSERT_EQ(drawing.paths.size(), 6u);
     const convert::ConvertedPlot converted =
         convert::convertDrawingMm(drawing, convert::ConvertOptions{}, "t.plt");
     const TwinRun run = runOnTwin(converted.plotText, 1.0);
     ASSERT_TRUE(run.complete);
-    EXPECT_EQ(run.plotter.penDownSteps(), 1);
-    EXPECT_EQ(maxVertexError_steps(convert::toSteps(drawing, 10.0), run), 0);
+    EXPECT_EQ(run.plotter.dots(), 5);
+    EXPECT_EQ(run.plotter.penDownSteps(), 100);  // the one stroke, 10 mm
+    EXPECT_EQ(dotsOf(run, kRoomyPlotter),
+              (std::vector<StepPoint>{{100, 100}, {0, 100}, {200, 99}, {0, 1000}, {20, 1100}}));
 }
 
 TEST(HpglIgnoredTest, NamesWhatWasIgnoredAndHowOften) {

@@ -9,7 +9,8 @@ namespace steptrace {
 namespace {
 
 // Steps as letters: X/x one step +X/-X, Y/y +Y/-Y, with the pen down; the same after 'u'
-// with the pen up, after 'd' down again; '|' marks a boundary.
+// with the pen up, after 'd' down again; '|' marks a boundary; '.' lowers the pen and raises
+// it in place (a dot).
 std::vector<PathVertex> recorded(const PlotterGeometry& geometry, const std::string& steps) {
     PlotterModel plotter(geometry);
     PathRecorder recorder(plotter, [] { return std::int64_t{0}; });
@@ -42,6 +43,11 @@ std::vector<PathVertex> recorded(const PlotterGeometry& geometry, const std::str
             case '|':
                 recorder.markBoundary();
                 break;
+            case '.':
+                plotter.dataWritten(kPenLine);
+                plotter.dataWritten(0);
+                plotter.dataWritten(kPenLine);
+                break;
         }
     }
     recorder.markBoundary();
@@ -72,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PathRecorderCases,
     testing::Values(
         RecorderCase{"StraightRun", kMiddle, "XXX", {{100, 100, false, 0}, {103, 100, true, 0}}},
+        RecorderCase{"DotIsAPenDownPieceOfLengthZero",
+                     kMiddle,
+                     "uX.X",
+                     {{100, 100, false, 0},
+                      {101, 100, false, 0},
+                      {101, 100, true, 0},
+                      {102, 100, false, 0}}},
         RecorderCase{
             "StaircaseIsOnePiece", kMiddle, "XYXYX", {{100, 100, false, 0}, {103, 102, true, 0}}},
         RecorderCase{

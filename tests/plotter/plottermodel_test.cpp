@@ -66,6 +66,36 @@ struct SwitchCase {
     std::uint8_t closed;
 };
 
+// A dot is the pen lowered by a write and raised again with no step between; the register's
+// 0 at start is no lowering, and a step while down makes a stroke, not a dot.
+TEST(PlotterModel, CountsADotWhereThePenWentDownAndUpInPlace) {
+    struct DotCase {
+        const char* name;
+        std::initializer_list<int> bytes;
+        int dots;
+    };
+    const DotCase cases[] = {
+        {"down and up", {16, 0, 16}, 1},
+        {"down, a falling step line, up", {16 | 1, 0, 16}, 1},
+        {"down with a direction change, up", {16, 2, 16}, 1},
+        {"up from the register's start", {16}, 0},
+        {"down, a step, up", {16, 0, 1, 16}, 0},
+        {"the step comes with the lowering", {16, 1, 16}, 0},
+        {"two dots", {16, 0, 16, 0, 16}, 2},
+        {"down and never up", {16, 0}, 0},
+    };
+    for (const DotCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotterModel plotter;
+        writeAll(plotter, c.bytes);
+        EXPECT_EQ(plotter.dots(), c.dots);
+        EXPECT_EQ(plotter.drawBox().has_value(), c.dots > 0 || plotter.penDownSteps() > 0);
+    }
+    PlotterModel plotter;
+    writeAll(plotter, {16, 0, 16});
+    EXPECT_EQ(plotter.drawBox(), (DrawBox{4000, 3000, 4000, 3000}));
+}
+
 TEST(PlotterModel, SwitchesCloseAtAndBeyondTheirEndsAndCombineBitByBit) {
     const SwitchCase cases[] = {
         {4000, 3000, 127, 0},

@@ -34,7 +34,7 @@ double rounded(double mm) {
 }
 
 nlohmann::ordered_json figuresEvent(const steptrace::convert::ConvertFigures& f) {
-    return {
+    nlohmann::ordered_json event = {
         {"event", "converted"},
         {"records", f.records},
         {"paths", f.paths},
@@ -45,6 +45,10 @@ nlohmann::ordered_json figuresEvent(const steptrace::convert::ConvertFigures& f)
         {"clipped_mm", rounded(f.clipped_mm)},
         {"run_ms", f.run_ms},
     };
+    if (f.moved_mm[0] != 0.0 || f.moved_mm[1] != 0.0) {
+        event["moved_mm"] = {rounded(f.moved_mm[0]), rounded(f.moved_mm[1])};
+    }
+    return event;
 }
 
 // OUT-<n>-<name>.mind beside OUT (without its ".mind").
