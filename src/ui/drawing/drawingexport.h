@@ -8,9 +8,9 @@
 namespace steptrace::ui {
 
 struct ExportFormat {
-    QString title;   // the file dialog's
-    QString filter;  // the file dialog's name filter
-    QString suffix;  // without the dot
+    QString title;                                 // the file dialog's
+    QString filter;                                // the file dialog's name filter
+    QString suffix;                                // without the dot
     QStandardPaths::StandardLocation firstFolder;  // where the dialog starts the first time
 };
 

@@ -80,8 +80,9 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(200, 150);
     setCursor(Qt::OpenHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setToolTip(QStringLiteral("Zoom: the wheel, or + and \u2212. Whole drawing: 0.\n"
-                              "Move: drag, or the arrow keys."));
+    setToolTip(
+        QStringLiteral("Zoom: the wheel, or + and \u2212. Whole drawing: 0.\n"
+                       "Move: drag, or the arrow keys."));
     center_ = QPointF(area_.width / 2.0, area_.height / 2.0);
 }
 

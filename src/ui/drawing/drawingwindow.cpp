@@ -118,7 +118,8 @@ void DrawingWindow::createLayout() {
     layout->addWidget(View, 1);
     layout->addWidget(sidePanel);
 
-    FitButton->setToolTip(QStringLiteral("Shows the whole travel area and drawing (0 in the view)"));
+    FitButton->setToolTip(
+        QStringLiteral("Shows the whole travel area and drawing (0 in the view)"));
     connect(FitButton, &QPushButton::clicked, View, &DrawingView::fitToWindow);
     createExportMenus();
     connect(ImportButton, &QPushButton::clicked, this, &DrawingWindow::chooseImport);
@@ -148,9 +149,8 @@ void DrawingWindow::createExportMenus() {
     connect(ExportPngMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction* action : ExportPngMenu->actions()) {
             const QSize size = View->renderedSize(action->data().toInt());
-            action->setText(QStringLiteral("%1 \u00d7 %2 pixels\u2026")
-                                .arg(size.width())
-                                .arg(size.height()));
+            action->setText(
+                QStringLiteral("%1 \u00d7 %2 pixels\u2026").arg(size.width()).arg(size.height()));
         }
     });
     ExportPngButton->setMenu(ExportPngMenu);
@@ -206,8 +206,7 @@ void DrawingWindow::setDefaultDialogs() {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save plot file"), suggested,
                                             QStringLiteral("Plot files (*.mind);;All files (*)"));
     };
-    exportChooser_ = [this](const QString& title, const QString& startPath,
-                            const QString& filter) {
+    exportChooser_ = [this](const QString& title, const QString& startPath, const QString& filter) {
         return QFileDialog::getSaveFileName(this, title, startPath, filter);
     };
     messageBox_ = [this](const QString& message) {

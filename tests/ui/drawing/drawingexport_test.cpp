@@ -1,5 +1,7 @@
 // The drawing window's exports: the whole drawing as a PNG of a chosen width, the preview or
 // the path the run drew as SVG, the extension added, and where the dialogs start.
+#include "ui/drawing/drawingexport.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,7 +19,6 @@
 #include "plot/plotloader.h"
 #include "plotter/pathsvg.h"
 #include "plotter/twinrun.h"
-#include "ui/drawing/drawingexport.h"
 #include "ui/drawing/drawingfixture.h"
 
 namespace steptrace::ui::test {
@@ -104,7 +105,8 @@ TEST_F(DrawingExportTest, PngIsTheWholeDrawingAtTheChosenWidthWhateverTheView) {
                 << size.width << ": (" << vertex.x << ", " << vertex.y << ")";
         }
         // Far from every line the paper shows.
-        const QPoint blank(static_cast<int>(30 + 1020 * scale), static_cast<int>(24 + 1020 * scale));
+        const QPoint blank(static_cast<int>(30 + 1020 * scale),
+                           static_cast<int>(24 + 1020 * scale));
         EXPECT_FALSE(paintedNear(image, blank)) << size.width;
     }
 
@@ -137,7 +139,8 @@ TEST_F(DrawingExportTest, SvgOfTheRunIsThePathItDrewAndThePreviewsBeforeIt) {
     form.Button1->click();
     runUntil(clock.now() + twin.endMs + 1000);
     ASSERT_FALSE(drawing.drawingRun());
-    const QString run = drawing.exportSvg(dir.filePath(QStringLiteral("run.svg")), SvgSource::RunPath);
+    const QString run =
+        drawing.exportSvg(dir.filePath(QStringLiteral("run.svg")), SvgSource::RunPath);
     EXPECT_EQ(readAll(run), pathSvg(drawing.runPath(), PlotterGeometry{}));
     EXPECT_EQ(readAll(run), expected);
 
@@ -213,19 +216,18 @@ TEST_P(ExportDialogTest, HasItsTitleStartsInTheUsersFolderThenTheLastAndAddsTheE
     ASSERT_EQ(starts.size(), 2);
     EXPECT_EQ(starts[0], QDir(first).filePath(name));
     EXPECT_EQ(starts[1], QDir(chosen.path()).filePath(name));
-    EXPECT_TRUE(QFile::exists(QDir(chosen.path()).filePath(QStringLiteral("mine.") +
-                                                             QString::fromUtf8(GetParam().suffix))));
+    EXPECT_TRUE(QFile::exists(
+        QDir(chosen.path())
+            .filePath(QStringLiteral("mine.") + QString::fromUtf8(GetParam().suffix))));
     EXPECT_FALSE(QFile::exists(QDir(chosen.path()).filePath(QStringLiteral("mine"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExportDialogTest,
-                         ::testing::Values(DialogCase{"Png", "Export PNG",
-                                                      QStandardPaths::PicturesLocation, "png",
-                                                      true},
-                                           DialogCase{"Svg", "Export SVG",
-                                                      QStandardPaths::DocumentsLocation, "svg",
-                                                      false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ExportDialogTest,
+    ::testing::Values(
+        DialogCase{"Png", "Export PNG", QStandardPaths::PicturesLocation, "png", true},
+        DialogCase{"Svg", "Export SVG", QStandardPaths::DocumentsLocation, "svg", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawingExportTest, PngMenuOffersItsWidthsWithTheHeightsOfTheDrawing) {
     QMenu& menu = *drawing.ExportPngMenu;

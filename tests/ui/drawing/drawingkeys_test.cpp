@@ -21,9 +21,9 @@ void press(QWidget& widget, int key) {
 struct KeyCase {
     const char* name;
     int key;
-    double zoom;           // the scale after / before
-    double movedWidths;    // the drawing's move on the screen, in view widths (right)
-    double movedHeights;   // and in view heights (down)
+    double zoom;          // the scale after / before
+    double movedWidths;   // the drawing's move on the screen, in view widths (right)
+    double movedHeights;  // and in view heights (down)
 };
 
 class ViewKeysTest : public DrawingFixture, public ::testing::WithParamInterface<KeyCase> {};
@@ -75,8 +75,8 @@ using ViewKeysTips = DrawingFixture;
 
 TEST_F(ViewKeysTips, TheTooltipsNameTheKeys) {
     const QString view = drawing.View->toolTip();
-    for (const QString& key : {QStringLiteral("+"), QStringLiteral("\u2212"),
-                               QStringLiteral("0"), QStringLiteral("arrow keys")}) {
+    for (const QString& key : {QStringLiteral("+"), QStringLiteral("\u2212"), QStringLiteral("0"),
+                               QStringLiteral("arrow keys")}) {
         EXPECT_TRUE(view.contains(key)) << key.toStdString() << " in " << view.toStdString();
     }
     EXPECT_TRUE(drawing.FitButton->toolTip().contains(QStringLiteral("0")));

@@ -76,8 +76,7 @@ struct CountCase {
     const char* drawingRecords;
 };
 
-class RecordCountTest : public DrawingFixture, public ::testing::WithParamInterface<CountCase> {
-};
+class RecordCountTest : public DrawingFixture, public ::testing::WithParamInterface<CountCase> {};
 
 // A row of the table holds 254 records in positions 0 to 253; position 254 holds none, and
 // the next row begins at 255. So n records end at position n + n / 254.
@@ -88,15 +87,14 @@ TEST_P(RecordCountTest, AgreesWithTheMainWindowOrNamesTheDifference) {
     EXPECT_TRUE(drawing.Figures->Records->toolTip().contains(QStringLiteral("main window")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Plots, RecordCountTest,
-                         ::testing::Values(CountCase{"Small", 6, "6", "6"},
-                                           CountCase{"OneShortOfARow", 253, "253", "253"},
-                                           CountCase{"AFullRow", 254, "255", "254 in 255 positions"},
-                                           CountCase{"TheIssuesPlot", 438, "439",
-                                                     "438 in 439 positions"},
-                                           CountCase{"TwoFullRows", 508, "510",
-                                                     "508 in 510 positions"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Plots, RecordCountTest,
+    ::testing::Values(CountCase{"Small", 6, "6", "6"},
+                      CountCase{"OneShortOfARow", 253, "253", "253"},
+                      CountCase{"AFullRow", 254, "255", "254 in 255 positions"},
+                      CountCase{"TheIssuesPlot", 438, "439", "438 in 439 positions"},
+                      CountCase{"TwoFullRows", 508, "510", "508 in 510 positions"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 using PenTest = DrawingFixture;
 

@@ -286,21 +286,21 @@ TEST_P(DrawingSettingsTest, SettingsMoveThePlotterAndThePreviewWarns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Geometries, DrawingSettingsTest,
-    ::testing::Values(
-        SettingsCase{"InsideTheArea", {2000, 1000, 500, 500}, "PD+100,+0;", ""},
-        SettingsCase{"RunsIntoPlusX",
-                     {8000, 6000, 7990, 3000},
-                     "PD+100,+0;",
-                     "The plot touches a limit switch 1 time(s)."},
-        SettingsCase{"StartsOnMinusX",
-                     {8000, 6000, 0, 3000},
-                     "PD+10,+0;",
-                     "The head starts on a limit switch."},
-        SettingsCase{"IgnoredCorner",
-                     {8000, 6000, 10, 10},
-                     "PD-200,-200;",
-                     "The plot touches a limit switch 2 time(s).\n140 step(s) are lost at the "
-                     "hard stops."}),
+    ::testing::Values(SettingsCase{"InsideTheArea", {2000, 1000, 500, 500}, "PD+100,+0;", ""},
+                      SettingsCase{"RunsIntoPlusX",
+                                   {8000, 6000, 7990, 3000},
+                                   "PD+100,+0;",
+                                   "The plot touches a limit switch 1 time(s)."},
+                      SettingsCase{"StartsOnMinusX",
+                                   {8000, 6000, 0, 3000},
+                                   "PD+10,+0;",
+                                   "The head starts on a limit switch."},
+                      SettingsCase{
+                          "IgnoredCorner",
+                          {8000, 6000, 10, 10},
+                          "PD-200,-200;",
+                          "The plot touches a limit switch 2 time(s).\n140 step(s) are lost at the "
+                          "hard stops."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawingWindowTest, HomePutsTheHeadBackToTheStartAndClearsTheTrail) {

@@ -19,8 +19,8 @@ QMap<int, QRect> placesOf(const QWidget& window) {
     QMap<int, QRect> places;
     int index = 0;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (widget->isVisible()) places.insert(index, QRect(widget->mapTo(&window, QPoint(0, 0)),
-                                                           widget->size()));
+        if (widget->isVisible())
+            places.insert(index, QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()));
         ++index;
     }
     return places;
@@ -29,12 +29,13 @@ QMap<int, QRect> placesOf(const QWidget& window) {
 struct LoadCase {
     const char* name;
     std::string plot;
+    int windowHeight;  // pixels; a short window scrolls the panel's upper part
 };
 
 class SidePanelTest : public DrawingFixture, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(SidePanelTest, KeepsStillAtALoad) {
-    drawing.resize(900, 620);
+    drawing.resize(900, GetParam().windowHeight);
     drawing.show();
     ASSERT_TRUE(waitUntil([this] { return drawing.isVisible(); }));
     QApplication::processEvents();
@@ -54,12 +55,14 @@ TEST_P(SidePanelTest, KeepsStillAtALoad) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loads, SidePanelTest,
-    ::testing::Values(LoadCase{"Small", "PD+30,+40;"},
-                      // A drawing box with two lines of corners and a warning.
-                      LoadCase{"OverASwitch", "PD+9000,+0;PD+0,+7000;"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Loads, SidePanelTest,
+                         ::testing::Values(LoadCase{"Small", "PD+30,+40;", 620},
+                                           // A drawing box with two lines of corners and a warning.
+                                           LoadCase{"OverASwitch", "PD+9000,+0;PD+0,+7000;", 620},
+                                           LoadCase{"SmallInAShortWindow", "PD+30,+40;", 420},
+                                           LoadCase{"OverASwitchInAShortWindow",
+                                                    "PD+9000,+0;PD+0,+7000;", 420}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace steptrace::ui::test
