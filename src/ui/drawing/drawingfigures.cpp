@@ -3,6 +3,7 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -48,7 +49,7 @@ QString plotWarning(const TwinRun& run, const PlotterGeometry& geometry) {
         warnings << QStringLiteral("%1 step(s) are lost at the hard stops.")
                         .arg(run.plotter.lostSteps());
     }
-    return warnings.join(QLatin1Char(' '));
+    return warnings.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -65,6 +66,10 @@ std::int32_t recordsBelow(std::int32_t index) {
     return index - index / Position::kCols;
 }
 
+std::int32_t positionsFor(std::int32_t records) {
+    return records + records / Position::kRecordCols;
+}
+
 DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -73,19 +78,33 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     auto* plot = new QFormLayout(PlotBox);
     RunTime = addRow(plot, QStringLiteral("Run time"), "RunTime");
     Records = addRow(plot, QStringLiteral("Records"), "Records");
+    Records->setToolTip(
+        QStringLiteral("The records of the plot. The main window counts the positions of the "
+                       "record table they take: the 255th position of each row holds no record, "
+                       "so from 254 records on its count is larger."));
     PenDownSteps = addRow(plot, QStringLiteral("Pen down (steps)"), "PenDownSteps");
     PenUpSteps = addRow(plot, QStringLiteral("Pen up (steps)"), "PenUpSteps");
     DrawingSize = addRow(plot, QStringLiteral("Drawing size (steps)"), "DrawingSize");
     Warning = new QLabel;
     Warning->setObjectName(QStringLiteral("Warning"));
-    Warning->setWordWrap(true);
+    // One line per warning: the lines are short, and no wrapping keeps the height known.
     Warning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     plot->addRow(Warning);
     layout->addWidget(PlotBox);
 
     auto* runBox = new QGroupBox(QStringLiteral("Run"));
     auto* run = new QFormLayout(runBox);
-    Progress = addRow(run, QStringLiteral("Progress"), "Progress");
+    Progress = new QLabel(kNone);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ProgressBar = new QProgressBar;
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 1000);
+    ProgressBar->setToolTip(QStringLiteral("How much of the preview's run time the run has done"));
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(Progress);
+    progressRow->addWidget(ProgressBar, 1);
+    run->addRow(QStringLiteral("Progress"), progressRow);
     Elapsed = addRow(run, QStringLiteral("Elapsed"), "Elapsed");
     TimeLeft = addRow(run, QStringLiteral("Time left"), "TimeLeft");
     Timing = addRow(run, QStringLiteral("Timing"), "Timing");
@@ -95,26 +114,33 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     Switches = addRow(run, QStringLiteral("Closed switches"), "Switches");
     layout->addWidget(runBox);
 
-    // Wide enough from the start for the widest texts a plot and a run can give, so that the
-    // window's view keeps its width whatever the figures say.
+    // Wide and tall enough from the start for the widest texts a plot and a run can give, so
+    // that neither the view nor the rest of the side panel moves whatever the figures say.
     showWidestTexts();
     setMinimumWidth(sizeHint().width());
-    showNoPlot();
-    for (QLabel* label : {Progress, Elapsed, TimeLeft, Timing, Head, Pen, Switches}) {
-        label->setText(kNone);
+    for (QLabel* label : {RunTime, Records, PenDownSteps, PenUpSteps, DrawingSize, Warning,
+                          Progress, Elapsed, TimeLeft, Head, Pen, Switches}) {
+        label->setMinimumHeight(label->sizeHint().height());
     }
+    showNoPlot();
+    clearProgress();
+    for (QLabel* label : {Head, Pen, Switches}) label->setText(kNone);
 }
 
 void DrawingFigures::showWidestTexts() {
     constexpr std::int32_t kRecords = Position::kCapacity;
     constexpr std::int32_t kFarthest = -1'000'020;
     RunTime->setText(QStringLiteral("computing… %1 of %1").arg(kRecords));
-    Records->setText(QString::number(kRecords));
+    showRecords(kRecords);
     PenDownSteps->setText(QString::number(std::int64_t{kRecords} * 2 * 9999));
     PenUpSteps->setText(PenDownSteps->text());
     DrawingSize->setText(drawBoxText(DrawBox{kFarthest, kFarthest, kFarthest, kFarthest}));
     constexpr std::int64_t kLongestMs = std::int64_t{999} * 3'600'000;
-    showProgress(kRecords, kRecords, kLongestMs, kLongestMs);
+    showProgress(kRecords, kRecords, kLongestMs, kLongestMs, 1000);
+    Warning->setText(QStringLiteral("The head starts on a limit switch.\n"
+                                    "The plot touches a limit switch %1 time(s).\n"
+                                    "%2 step(s) are lost at the hard stops.")
+                         .arg(PenDownSteps->text(), PenDownSteps->text()));
     Head->setText(QStringLiteral("%1, %1").arg(kFarthest));
     Switches->setText(QStringLiteral("-X +X -Y +Y"));
 }
@@ -129,13 +155,13 @@ void DrawingFigures::showNoPlot() {
 void DrawingFigures::showComputing(std::size_t recordsDone, std::int32_t records) {
     showNoPlot();
     RunTime->setText(QStringLiteral("computing\u2026 %1 of %2").arg(recordsDone).arg(records));
-    Records->setText(QString::number(records));
+    showRecords(records);
 }
 
 void DrawingFigures::showPreview(const TwinRun& run, std::int32_t records,
                                  const PlotterGeometry& geometry) {
     RunTime->setText(formatDuration(run.endMs));
-    Records->setText(QString::number(records));
+    showRecords(records);
     PenDownSteps->setText(QString::number(run.plotter.penDownSteps()));
     PenUpSteps->setText(QString::number(run.plotter.penUpSteps()));
     const std::optional<DrawBox>& box = run.plotter.drawBox();
@@ -143,9 +169,22 @@ void DrawingFigures::showPreview(const TwinRun& run, std::int32_t records,
     Warning->setText(plotWarning(run, geometry));
 }
 
+// The main window's count where it differs, so that the two numbers do not seem to disagree.
+void DrawingFigures::showRecords(std::int32_t records) {
+    const std::int32_t positions = positionsFor(records);
+    Records->setText(records == positions
+                         ? QString::number(records)
+                         : QStringLiteral("%1 in %2 positions").arg(records).arg(positions));
+}
+
 void DrawingFigures::showProgress(std::int32_t record, std::int32_t records, std::int64_t elapsedMs,
-                                  std::int64_t timeLeftMs) {
+                                  std::int64_t timeLeftMs, std::int32_t permille) {
     Progress->setText(QStringLiteral("record %1 of %2").arg(record).arg(records));
+    if (permille < 0) {
+        ProgressBar->reset();
+    } else {
+        ProgressBar->setValue(permille);
+    }
     Elapsed->setText(formatDuration(elapsedMs));
     TimeLeft->setText(timeLeftMs < 0 ? kNone : formatDuration(timeLeftMs));
 }
@@ -168,12 +207,13 @@ void DrawingFigures::showTiming(const TimingReport& report) {
 
 void DrawingFigures::clearProgress() {
     for (QLabel* label : {Progress, Elapsed, TimeLeft, Timing}) label->setText(kNone);
+    ProgressBar->reset();
 }
 
-void DrawingFigures::showHead(std::int32_t x, std::int32_t y, bool penDown,
+void DrawingFigures::showHead(std::int32_t x, std::int32_t y, bool penDown, bool penKnown,
                               std::uint8_t closedSwitches, bool showSwitches) {
     Head->setText(QStringLiteral("%1, %2").arg(x).arg(y));
-    Pen->setText(penDown ? QStringLiteral("down") : QStringLiteral("up"));
+    Pen->setText(!penKnown ? kNone : penDown ? QStringLiteral("down") : QStringLiteral("up"));
     if (!showSwitches) {
         Switches->setText(kNone);
         return;

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -17,6 +18,9 @@ namespace steptrace::ui {
 QString formatDuration(std::int64_t ms);
 // How many records the positions below `index` hold: column 255 of every row holds none.
 std::int32_t recordsBelow(std::int32_t index);
+// The table positions `records` records take from the first on, as the main window counts
+// them: the index of the first position after them.
+std::int32_t positionsFor(std::int32_t records);
 
 class DrawingFigures : public QWidget {
     Q_OBJECT
@@ -26,14 +30,15 @@ public:
     void showNoPlot();
     void showComputing(std::size_t recordsDone, std::int32_t records);
     void showPreview(const TwinRun& run, std::int32_t records, const PlotterGeometry& geometry);
-    // `timeLeftMs` below 0: not known.
+    // `timeLeftMs` and `permille` (of the twin's run time) below 0: not known.
     void showProgress(std::int32_t record, std::int32_t records, std::int64_t elapsedMs,
-                      std::int64_t timeLeftMs);
+                      std::int64_t timeLeftMs, std::int32_t permille);
     void clearProgress();
     // How the run keeps the preview's timeline.
     void showTiming(const TimingReport& report);
-    void showHead(std::int32_t x, std::int32_t y, bool penDown, std::uint8_t closedSwitches,
-                  bool showSwitches);
+    // `penKnown` false: nothing has told the pen's state yet, it shows as "—".
+    void showHead(std::int32_t x, std::int32_t y, bool penDown, bool penKnown,
+                  std::uint8_t closedSwitches, bool showSwitches);
 
     // "Loaded plot", or what the figures are of when the window shows something else.
     QGroupBox* PlotBox = nullptr;
@@ -44,6 +49,7 @@ public:
     QLabel* DrawingSize = nullptr;
     QLabel* Warning = nullptr;
     QLabel* Progress = nullptr;
+    QProgressBar* ProgressBar = nullptr;  // per mille of the twin's run time
     QLabel* Timing = nullptr;
     QLabel* Elapsed = nullptr;
     QLabel* TimeLeft = nullptr;
@@ -52,6 +58,7 @@ public:
     QLabel* Switches = nullptr;
 
 private:
+    void showRecords(std::int32_t records);
     void showWidestTexts();
 };
 

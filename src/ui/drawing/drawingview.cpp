@@ -1,6 +1,7 @@
 // The drawing window's view: painting, placement, zoom and pan.
 #include "ui/drawing/drawingview.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -34,6 +35,8 @@ constexpr double kFitMargin = 0.05;  // of the view, on each side
 constexpr double kLabelRoomX = 30;
 constexpr double kLabelRoomTop = 44;
 constexpr double kLabelRoomBottom = 22;
+// An image of the whole has no caption: "+Y" alone needs room over the area.
+constexpr double kImageRoomTop = 24;
 constexpr double kHeadRadius = 5;  // pixels
 constexpr double kTrailWidth = 2;  // pixels
 // Beyond a line's half width, what smoothing and the pen's joins may colour, in pixels.
@@ -76,6 +79,10 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
     // 1024 x 768 screen.
     setMinimumSize(200, 150);
     setCursor(Qt::OpenHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(
+        QStringLiteral("Zoom: the wheel, or + and \u2212. Whole drawing: 0.\n"
+                       "Move: drag, or the arrow keys."));
     center_ = QPointF(area_.width / 2.0, area_.height / 2.0);
 }
 
@@ -146,9 +153,13 @@ QRect DrawingView::pieceRect(const TrailPoint& from, const TrailPoint& to) const
 }
 
 QRect DrawingView::headRect(const HeadSnapshot& head) const {
-    const QPointF at = worldToWidget().map(QPointF(head.x, head.y));
+    return headRect(head, worldToWidget()) & rect();
+}
+
+QRect DrawingView::headRect(const HeadSnapshot& head, const QTransform& toWidget) {
+    const QPointF at = toWidget.map(QPointF(head.x, head.y));
     const double reach = kHeadRadius + kTrailWidth / 2 + kPaintSpill;
-    return QRectF(at - QPointF(reach, reach), at + QPointF(reach, reach)).toAlignedRect() & rect();
+    return QRectF(at - QPointF(reach, reach), at + QPointF(reach, reach)).toAlignedRect();
 }
 
 QRect DrawingView::captionRect() const {
@@ -160,6 +171,42 @@ QRectF DrawingView::worldBounds() const {
     QRectF bounds(QPointF(-over, -over), QPointF(area_.width + over, area_.height + over));
     if (!previewBounds_.isNull()) bounds = bounds.united(previewBounds_);
     return bounds;
+}
+
+QRectF DrawingView::drawingBounds() const {
+    QRectF bounds = worldBounds();
+    for (const TrailPoint& point : trail_) {
+        bounds = bounds.united(QRectF(QPointF(point.x, point.y), QSizeF(0, 0)));
+    }
+    return bounds;
+}
+
+QTransform DrawingView::worldToImage(int widthPx) const {
+    const QRectF bounds = drawingBounds();
+    const double scale = std::max(1.0, widthPx - 2 * kLabelRoomX) / std::max(1.0, bounds.width());
+    QTransform transform;
+    transform.translate(kLabelRoomX, kImageRoomTop);
+    transform.scale(scale, -scale);
+    transform.translate(-bounds.left(), -bounds.bottom());
+    return transform;
+}
+
+QSize DrawingView::renderedSize(int widthPx) const {
+    const QRectF bounds = drawingBounds();
+    const double scale = std::max(1.0, widthPx - 2 * kLabelRoomX) / std::max(1.0, bounds.width());
+    const double height = bounds.height() * scale + kImageRoomTop + kLabelRoomBottom;
+    return QSize(widthPx, static_cast<int>(std::lround(height)));
+}
+
+QImage DrawingView::renderImage(int widthPx) const {
+    QImage image(renderedSize(widthPx), QImage::Format_ARGB32_Premultiplied);
+    image.fill(kOutside);
+    const QTransform toImage = worldToImage(widthPx);
+    QPainter painter(&image);
+    paintPreviewLayer(painter, toImage);
+    paintTrail(painter, toImage, 0);
+    paintSwitchesAndHead(painter, toImage, image.rect());
+    return image;
 }
 
 void DrawingView::fitToWindow() {
@@ -184,6 +231,12 @@ void DrawingView::zoomAbout(QPointF widgetPoint, double factor) {
     // Keeps the plotter point under `widgetPoint` where it was.
     const QPointF moved = worldToWidget().map(fixed) - widgetPoint;
     center_ += QPointF(moved.x() / pixelsPerStep_, -moved.y() / pixelsPerStep_);
+    placedByOperator_ = true;
+    placementChanged();
+}
+
+void DrawingView::panBy(double widths, double heights) {
+    center_ += QPointF(widths * width() / pixelsPerStep_, heights * height() / pixelsPerStep_);
     placedByOperator_ = true;
     placementChanged();
 }
@@ -213,6 +266,37 @@ void DrawingView::resizeEvent(QResizeEvent* event) {
 void DrawingView::wheelEvent(QWheelEvent* event) {
     const double notches = event->angleDelta().y() / 120.0;
     if (notches != 0) zoomAbout(event->position(), std::pow(1.25, notches));
+    event->accept();
+}
+
+void DrawingView::keyPressEvent(QKeyEvent* event) {
+    const QPointF middle = QRectF(rect()).center();
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:  // + without shift on many layouts
+            zoomAbout(middle, kZoomStep);
+            break;
+        case Qt::Key_Minus:
+            zoomAbout(middle, 1 / kZoomStep);
+            break;
+        case Qt::Key_0:
+            fitToWindow();
+            break;
+        case Qt::Key_Left:
+            panBy(-kPanStep, 0);
+            break;
+        case Qt::Key_Right:
+            panBy(kPanStep, 0);
+            break;
+        case Qt::Key_Up:
+            panBy(0, kPanStep);
+            break;
+        case Qt::Key_Down:
+            panBy(0, -kPanStep);
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
     event->accept();
 }
 
@@ -332,6 +416,15 @@ void DrawingView::paintTrail(QPainter& painter, const QTransform& toWidget,
 // The switches' state, the head and the caption, those that reach into `exposed`.
 void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget,
                                  const QRect& exposed) const {
+    paintSwitchesAndHead(painter, toWidget, exposed);
+    if (!caption_.isEmpty() && exposed.intersects(captionRect())) {
+        painter.setPen(Qt::black);
+        painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+    }
+}
+
+void DrawingView::paintSwitchesAndHead(QPainter& painter, const QTransform& toWidget,
+                                       const QRect& exposed) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
     const double w = area_.width;
     const double h = area_.height;
@@ -362,17 +455,12 @@ void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget,
         painter.drawText(label, QString::fromLatin1(edge.name));
     }
 
-    if (exposed.intersects(headRect(head_))) {
+    if (exposed.intersects(headRect(head_, toWidget))) {
         const QPointF head = toWidget.map(QPointF(head_.x, head_.y));
         painter.setPen(linePen(kTrailDown, kTrailWidth));
         painter.setBrush(head_.penDown ? QBrush(kTrailDown) : QBrush(Qt::NoBrush));
         painter.drawEllipse(head, kHeadRadius, kHeadRadius);
         painter.setBrush(Qt::NoBrush);
-    }
-
-    if (!caption_.isEmpty() && exposed.intersects(captionRect())) {
-        painter.setPen(Qt::black);
-        painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter, caption_);
     }
 }
 

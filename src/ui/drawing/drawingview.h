@@ -8,6 +8,7 @@
 // and the head's move touch: a repaint holds the ticks back for as short a time as it can.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointF>
@@ -66,8 +67,20 @@ public:
     void fitToWindow();
     // Zooms by `factor` about a point of the widget.
     void zoomAbout(QPointF widgetPoint, double factor);
+    // Moves what the view shows by a part of its width and height: (1, 0) shows what lies a
+    // full width to the right.
+    void panBy(double widths, double heights);
     // Plotter steps to widget pixels.
     QTransform worldToWidget() const;
+    // The whole drawing, whatever the view shows: the travel area with its hard stops and
+    // switches, the preview, the trail and the head, `widthPx` wide with the height its aspect
+    // gives.
+    QImage renderImage(int widthPx) const;
+    QSize renderedSize(int widthPx) const;
+
+    // The keys' share of a view's size per arrow press, and the zoom of one + or − press.
+    static constexpr double kPanStep = 0.1;
+    static constexpr double kZoomStep = 1.25;
 
     const std::vector<QPolygonF>& previewStrokes(bool penDown) const {
         return penDown ? penDownStrokes_ : penUpStrokes_;
@@ -78,6 +91,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -87,11 +101,17 @@ private:
     void paintPreviewLayer(QPainter& painter, const QTransform& toWidget) const;
     void paintTrail(QPainter& painter, const QTransform& toWidget, std::size_t from) const;
     void paintLiveLayer(QPainter& painter, const QTransform& toWidget, const QRect& exposed) const;
+    void paintSwitchesAndHead(QPainter& painter, const QTransform& toWidget,
+                              const QRect& exposed) const;
     // The pixels a piece of the trail or the head covers, pen and smoothing included.
     QRect pieceRect(const TrailPoint& from, const TrailPoint& to) const;
     QRect headRect(const HeadSnapshot& head) const;
+    static QRect headRect(const HeadSnapshot& head, const QTransform& toWidget);
     QRect captionRect() const;
     QRectF worldBounds() const;
+    // The drawing an image of the whole takes in: worldBounds() and the trail.
+    QRectF drawingBounds() const;
+    QTransform worldToImage(int widthPx) const;
     void placementChanged();
 
     PlotterGeometry area_;

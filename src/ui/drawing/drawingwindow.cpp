@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPainter>
@@ -26,6 +27,7 @@
 #include "plotter/pathsvg.h"
 #include "text/messages.h"
 #include "ui/drawing/importoptionsdialog.h"
+#include "ui/drawing/runprogress.h"
 
 namespace steptrace::ui {
 
@@ -116,19 +118,56 @@ void DrawingWindow::createLayout() {
     layout->addWidget(View, 1);
     layout->addWidget(sidePanel);
 
+    FitButton->setToolTip(
+        QStringLiteral("Shows the whole travel area and drawing (0 in the view)"));
     connect(FitButton, &QPushButton::clicked, View, &DrawingView::fitToWindow);
-    connect(ExportPngButton, &QPushButton::clicked, this, [this] {
-        chooseExport(QStringLiteral("PNG image (*.png)"), &DrawingWindow::exportPng);
-    });
-    connect(ExportSvgButton, &QPushButton::clicked, this, [this] {
-        chooseExport(QStringLiteral("SVG drawing (*.svg)"), &DrawingWindow::exportSvg);
-    });
+    createExportMenus();
     connect(ImportButton, &QPushButton::clicked, this, &DrawingWindow::chooseImport);
     connect(SavePlotButton, &QPushButton::clicked, this, &DrawingWindow::chooseSave);
     connect(LoadForPlottingButton, &QPushButton::clicked, this,
             &DrawingWindow::chooseLoadForPlotting);
     connect(Settings, &PlotterSettings::applyRequested, this, &DrawingWindow::applySettings);
     connect(Settings, &PlotterSettings::homeRequested, this, &DrawingWindow::home);
+}
+
+DrawingWindow::~DrawingWindow() {
+    // By now no tick runs: the program stops its timers before its windows go.
+    if (recordingRun_) plotter_.setStepObserver(nullptr);
+}
+
+// Each export button opens its choices: the PNG's size, the SVG's source.
+void DrawingWindow::createExportMenus() {
+    ExportPngButton->setToolTip(
+        QStringLiteral("The whole drawing as an image, at the width chosen"));
+    ExportPngMenu = new QMenu(ExportPngButton);
+    for (const int width : kPngWidths) {
+        QAction* action = ExportPngMenu->addAction(QString());
+        action->setData(width);
+        connect(action, &QAction::triggered, this, [this, width] { choosePngExport(width); });
+    }
+    // The heights follow the drawing, which may have changed since the menu was last open.
+    connect(ExportPngMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction* action : ExportPngMenu->actions()) {
+            const QSize size = View->renderedSize(action->data().toInt());
+            action->setText(
+                QStringLiteral("%1 \u00d7 %2 pixels\u2026").arg(size.width()).arg(size.height()));
+        }
+    });
+    ExportPngButton->setMenu(ExportPngMenu);
+
+    ExportSvgButton->setToolTip(
+        QStringLiteral("The whole drawing as vectors: the preview, or the path the last run "
+                       "drew"));
+    ExportSvgMenu = new QMenu(ExportSvgButton);
+    ExportSvgPreview = ExportSvgMenu->addAction(QStringLiteral("The preview\u2026"));
+    ExportSvgRunPath = ExportSvgMenu->addAction(QStringLiteral("The path the run drew\u2026"));
+    connect(ExportSvgPreview, &QAction::triggered, this,
+            [this] { chooseSvgExport(SvgSource::Preview); });
+    connect(ExportSvgRunPath, &QAction::triggered, this,
+            [this] { chooseSvgExport(SvgSource::RunPath); });
+    connect(ExportSvgMenu, &QMenu::aboutToShow, this,
+            [this] { ExportSvgRunPath->setEnabled(runPath().size() > 1); });
+    ExportSvgButton->setMenu(ExportSvgMenu);
 }
 
 std::int64_t DrawingWindow::nowMs() const {
@@ -167,6 +206,9 @@ void DrawingWindow::setDefaultDialogs() {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save plot file"), suggested,
                                             QStringLiteral("Plot files (*.mind);;All files (*)"));
     };
+    exportChooser_ = [this](const QString& title, const QString& startPath, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, title, startPath, filter);
+    };
     messageBox_ = [this](const QString& message) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
@@ -185,6 +227,8 @@ void DrawingWindow::plotLoaded() {
 void DrawingWindow::startOver() {
     live_ = false;
     runShown_ = false;
+    endRunPath();
+    runPath_.reset();
     View->clearTrail();
     Figures->clearProgress();
     startPreview();
@@ -333,6 +377,7 @@ void DrawingWindow::runStarted() {
     TrailPoint head{};
     withMachine([&] { head = {plotter_.x(), plotter_.y(), plotter_.penDown()}; });
     View->appendTrail(head);
+    startRunPath();
     live_ = true;
     runShown_ = true;
     stopped_ = false;
@@ -347,6 +392,7 @@ void DrawingWindow::runStopped() {
     stopped_ = live_;
     refresh();
     live_ = false;
+    endRunPath();
     // The next run starts from where this one left the machine.
     startPreview();
 }
@@ -378,7 +424,9 @@ void DrawingWindow::refresh() {
         position = machine_.plot.table.cursor.index();
     });
     View->setHead(head, simulated);
-    Figures->showHead(head.x, head.y, head.penDown, head.closedSwitches, simulated);
+    // Before anything is loaded no plot has set the pen: the data register's 0 says nothing.
+    Figures->showHead(head.x, head.y, head.penDown, endPosition > 0 || runShown_,
+                      head.closedSwitches, simulated);
     bool runEnded = false;
     if (live_) {
         const std::vector<TrailPoint>& trail = View->trail();
@@ -393,10 +441,15 @@ void DrawingWindow::refresh() {
             runEnded = true;
         }
     }
-    if (runShown_) showProgress(position, endPosition);
+    // Once the run is over its figures stay as its last look left them: the preview that
+    // follows is the next run's.
+    if (live_ || runEnded) showProgress(position, endPosition);
     // The run changed the machine (the head, the step lines, directions a switch rewrote):
     // the preview is the next run's again.
-    if (runEnded) startPreview();
+    if (runEnded) {
+        endRunPath();
+        startPreview();
+    }
     if (!runActive) preview_.resume();
     if (preview_.computing() && !imported_) {
         Figures->showComputing(preview_.recordsDone(), recordsBelow(endPosition));
@@ -410,20 +463,14 @@ void DrawingWindow::showProgress(std::int32_t position, std::int32_t endPosition
     const std::int32_t records = recordsBelow(endPosition);
     const std::int32_t record = std::clamp(recordsBelow(position) + 1, 1, std::max(1, records));
     std::int64_t timeLeftMs = -1;
-    if (const std::optional<TwinRun>& twin = preview_.result(); twin && runShown_) {
-        // Within the running record the run's timeline counts; the twin's records bound it.
-        std::int64_t twinNowMs = hooks_.timelineMs ? runTimelineMs_ : runElapsedMs_;
-        const auto running =
-            std::lower_bound(twin->records.begin(), twin->records.end(), position,
-                             [](const TwinRecord& r, std::int32_t p) { return r.position < p; });
-        if (running != twin->records.end() && running->position == position) {
-            twinNowMs = std::clamp(twinNowMs, running->startMs, running->endMs);
-        } else if (position >= endPosition) {
-            twinNowMs = twin->endMs;
-        }
-        timeLeftMs = std::max<std::int64_t>(0, twin->endMs - twinNowMs);
+    std::int32_t permille = -1;
+    if (const std::optional<TwinRun>& twin = preview_.result()) {
+        const RunProgress progress = runProgress(
+            *twin, position, endPosition, hooks_.timelineMs ? runTimelineMs_ : runElapsedMs_);
+        timeLeftMs = progress.timeLeftMs;
+        permille = progress.permille;
     }
-    Figures->showProgress(record, records, runElapsedMs_, timeLeftMs);
+    Figures->showProgress(record, records, runElapsedMs_, timeLeftMs, permille);
     if (hooks_.timing) Figures->showTiming(hooks_.timing());
 }
 
@@ -481,31 +528,85 @@ void DrawingWindow::home() {
     refresh();
 }
 
-void DrawingWindow::exportPng(const QString& path) {
-    const QImage image = View->grab().toImage();
-    if (image.isNull() || !image.save(path, "PNG")) {
-        throw std::runtime_error(messages::drawingNotSaved(QFile::encodeName(path).toStdString()));
-    }
+// The run's steps are recorded from "Start plotter" to the run's end; ticks run inside the
+// gate, so the recorder is only ever reached through it.
+void DrawingWindow::startRunPath() {
+    withMachine([&] {
+        runPath_.emplace(plotter_, machine_.plot.table.cursor, [this] { return nowMs(); });
+        plotter_.setStepObserver(&*runPath_);
+    });
+    recordingRun_ = true;
 }
 
-// The drawing itself, as vectors in steps: the travel area and the previewed path, whatever
-// the zoom. Written by the same writer as steptrace-sim --svg.
-void DrawingWindow::exportSvg(const QString& path) {
-    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
-    if (out) writePathSvg(out, View->previewPath(), View->travelArea());
+void DrawingWindow::endRunPath() {
+    if (!recordingRun_) return;
+    withMachine([&] { plotter_.setStepObserver(nullptr); });
+    recordingRun_ = false;
+}
+
+std::vector<PathVertex> DrawingWindow::runPath() {
+    std::vector<PathVertex> path;
+    withMachine([&] {
+        if (runPath_) path = runPath_->path();
+    });
+    return path;
+}
+
+QString DrawingWindow::exportPng(const QString& path, int widthPx) {
+    const QString file = withSuffix(path, pngExport().suffix);
+    const QImage image = View->renderImage(widthPx);
+    if (image.isNull() || !image.save(file, "PNG")) {
+        throw std::runtime_error(messages::drawingNotSaved(QFile::encodeName(file).toStdString()));
+    }
+    return file;
+}
+
+// The drawing itself, as vectors in steps: the travel area and the path, whatever the zoom.
+// Written by the same writer as steptrace-sim --svg.
+QString DrawingWindow::exportSvg(const QString& path, SvgSource source) {
+    const QString file = withSuffix(path, svgExport().suffix);
+    const std::vector<PathVertex> drawn =
+        source == SvgSource::RunPath ? runPath() : View->previewPath();
+    std::ofstream out(QFile::encodeName(file).toStdString(), std::ios::binary);
+    if (out) writePathSvg(out, drawn, View->travelArea());
     if (!out || !out.flush()) {
-        throw std::runtime_error(messages::drawingNotSaved(QFile::encodeName(path).toStdString()));
+        throw std::runtime_error(messages::drawingNotSaved(QFile::encodeName(file).toStdString()));
     }
+    return file;
 }
 
-void DrawingWindow::chooseExport(const QString& filter,
-                                 void (DrawingWindow::*write)(const QString&)) {
-    const QString path = QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter);
+void DrawingWindow::choosePngExport(int widthPx) {
+    chooseExport(pngExport(), pngFolder_,
+                 [this, widthPx](const QString& path) { return exportPng(path, widthPx); });
+}
+
+void DrawingWindow::chooseSvgExport(SvgSource source) {
+    chooseExport(svgExport(), svgFolder_,
+                 [this, source](const QString& path) { return exportSvg(path, source); });
+}
+
+// The name of what is shown: the imported drawing's or the loaded plot's, else "drawing".
+QString DrawingWindow::exportBaseName() const {
+    QString name;
+    if (imported_) {
+        name = imported_->sourcePath;
+    } else if (hooks_.loadedFile) {
+        name = hooks_.loadedFile();
+    }
+    name = QFileInfo(name).completeBaseName();
+    return name.isEmpty() ? QStringLiteral("drawing") : name;
+}
+
+void DrawingWindow::chooseExport(const ExportFormat& format, QString& lastFolder,
+                                 const std::function<QString(const QString&)>& write) {
+    const QString path = exportChooser_(
+        format.title, exportStartPath(format, lastFolder, exportBaseName()), format.filter);
     if (path.isEmpty()) return;
+    lastFolder = QFileInfo(path).absolutePath();
     try {
-        (this->*write)(path);
+        write(path);
     } catch (const std::exception& error) {
-        QMessageBox::warning(this, windowTitle(), QString::fromLocal8Bit(error.what()));
+        messageBox_(QString::fromLocal8Bit(error.what()));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "motion/machine.h"
 #include "plotter/commandedport.h"
@@ -20,13 +21,17 @@
 #include "plotter/twinrun.h"
 #include "timing/handlergate.h"
 #include "timing/realtimeschedule.h"
+#include "ui/drawing/drawingexport.h"
 #include "ui/drawing/drawingfigures.h"
 #include "ui/drawing/drawingimport.h"
 #include "ui/drawing/drawingview.h"
 #include "ui/drawing/plottersettings.h"
 #include "ui/drawing/previewcomputer.h"
+#include "ui/drawing/runpath.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace steptrace::ui {
@@ -47,6 +52,9 @@ struct DrawingHooks {
     std::function<void(const QString&)> loadPlot;  // loads a plot file as "Load file" does
 };
 
+// What "Export SVG…" writes: the preview of the next run, or the path the last run drew.
+enum class SvgSource { Preview, RunPath };
+
 // What "Import drawing…" asks of the operator: the drawing file and the conversion's options.
 struct ImportRequest {
     QString path;
@@ -60,6 +68,7 @@ public:
     // port: the simulated plotter itself, or the model the written bytes are copied to.
     DrawingWindow(const Machine& machine, PlotterModel& plotter, DrawingHooks hooks,
                   QWidget* parent = nullptr);
+    ~DrawingWindow() override;
 
     // Refreshes per second at most while the window shows the plotter.
     static constexpr int kRefreshIntervalMs = 33;
@@ -70,6 +79,11 @@ public:
     QPushButton* FitButton = nullptr;
     QPushButton* ExportPngButton = nullptr;
     QPushButton* ExportSvgButton = nullptr;
+    // The PNG's width in pixels, one item per choice; the SVG's source.
+    QMenu* ExportPngMenu = nullptr;
+    QMenu* ExportSvgMenu = nullptr;
+    QAction* ExportSvgPreview = nullptr;
+    QAction* ExportSvgRunPath = nullptr;
     QPushButton* ImportButton = nullptr;
     QPushButton* SavePlotButton = nullptr;
     QPushButton* LoadForPlottingButton = nullptr;
@@ -84,6 +98,11 @@ public:
     void setImportChooser(ImportChooser chooser) { importChooser_ = std::move(chooser); }
     void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
     void setMessageBox(MessageBox box) { messageBox_ = std::move(box); }
+    // The export's save dialog: its title, the path it starts at and its filter; the answer as
+    // the save chooser's.
+    using ExportChooser = std::function<QString(const QString& title, const QString& startPath,
+                                                const QString& filter)>;
+    void setExportChooser(ExportChooser chooser) { exportChooser_ = std::move(chooser); }
 
     const PreviewComputer& preview() const { return preview_; }
     PlotterKind plotterKind() const { return kind_; }
@@ -98,9 +117,19 @@ public:
     // box. Whether it was written.
     bool savePlotFile(const QString& path);
 
-    // Writes what the view shows; throws std::runtime_error with the message on failure.
-    void exportPng(const QString& path);
-    void exportSvg(const QString& path);
+    // The widths "Export PNG…" offers, in pixels; the height keeps the drawing's aspect.
+    static constexpr int kPngWidths[] = {1000, 2000, 4000};
+
+    // Write the whole drawing, whatever the view shows, to `path` with the format's extension
+    // added where it is missing; the path written. Throw std::runtime_error with the message
+    // on failure.
+    QString exportPng(const QString& path, int widthPx);
+    QString exportSvg(const QString& path, SvgSource source);
+    // The path the last run drew, step by step; empty before a run and after a load.
+    std::vector<PathVertex> runPath();
+    // The dialogs, then the export.
+    void choosePngExport(int widthPx);
+    void chooseSvgExport(SvgSource source);
 
 public slots:
     // A load succeeded: the trail and progress start over and the preview is computed anew.
@@ -137,7 +166,12 @@ private:
     void dropImport();
     void showProgress(std::int32_t position, std::int32_t endPosition);
     void updateCaption();
-    void chooseExport(const QString& filter, void (DrawingWindow::*write)(const QString&));
+    void createExportMenus();
+    void chooseExport(const ExportFormat& format, QString& lastFolder,
+                      const std::function<QString(const QString&)>& write);
+    QString exportBaseName() const;
+    void startRunPath();
+    void endRunPath();
     std::int64_t nowMs() const;
     void withMachine(const std::function<void()>& action);
     TwinStart twinStart();
@@ -163,6 +197,11 @@ private:
     ImportChooser importChooser_;
     SaveChooser saveChooser_;
     MessageBox messageBox_;
+    ExportChooser exportChooser_;
+    QString pngFolder_;  // the folder of the last export of its kind; empty: none yet
+    QString svgFolder_;
+    std::optional<RunPathRecorder> runPath_;  // the last run's, since its start
+    bool recordingRun_ = false;               // runPath_ is the plotter's step observer
 };
 
 }  // namespace steptrace::ui

@@ -78,7 +78,8 @@ TEST_F(DrawingWindowTest, FiguresOfAPlotLongerThanOneRowMatchItsOwnTwinRun) {
                             .arg(seconds / 3600)
                             .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                             .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    EXPECT_EQ(drawing.Figures->Records->text(), QStringLiteral("300"));
+    // The main window counts 301 positions: the first row's 255th holds no record.
+    EXPECT_EQ(drawing.Figures->Records->text(), QStringLiteral("300 in 301 positions"));
     EXPECT_EQ(drawing.Figures->RunTime->text(), hms);
     EXPECT_EQ(drawing.Figures->PenDownSteps->text(), QString::number(twin.plotter.penDownSteps()));
     EXPECT_EQ(drawing.Figures->PenUpSteps->text(), QString::number(twin.plotter.penUpSteps()));
@@ -285,21 +286,21 @@ TEST_P(DrawingSettingsTest, SettingsMoveThePlotterAndThePreviewWarns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Geometries, DrawingSettingsTest,
-    ::testing::Values(
-        SettingsCase{"InsideTheArea", {2000, 1000, 500, 500}, "PD+100,+0;", ""},
-        SettingsCase{"RunsIntoPlusX",
-                     {8000, 6000, 7990, 3000},
-                     "PD+100,+0;",
-                     "The plot touches a limit switch 1 time(s)."},
-        SettingsCase{"StartsOnMinusX",
-                     {8000, 6000, 0, 3000},
-                     "PD+10,+0;",
-                     "The head starts on a limit switch."},
-        SettingsCase{"IgnoredCorner",
-                     {8000, 6000, 10, 10},
-                     "PD-200,-200;",
-                     "The plot touches a limit switch 2 time(s). 140 step(s) are lost at the hard "
-                     "stops."}),
+    ::testing::Values(SettingsCase{"InsideTheArea", {2000, 1000, 500, 500}, "PD+100,+0;", ""},
+                      SettingsCase{"RunsIntoPlusX",
+                                   {8000, 6000, 7990, 3000},
+                                   "PD+100,+0;",
+                                   "The plot touches a limit switch 1 time(s)."},
+                      SettingsCase{"StartsOnMinusX",
+                                   {8000, 6000, 0, 3000},
+                                   "PD+10,+0;",
+                                   "The head starts on a limit switch."},
+                      SettingsCase{
+                          "IgnoredCorner",
+                          {8000, 6000, 10, 10},
+                          "PD-200,-200;",
+                          "The plot touches a limit switch 2 time(s).\n140 step(s) are lost at the "
+                          "hard stops."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DrawingWindowTest, HomePutsTheHeadBackToTheStartAndClearsTheTrail) {
@@ -370,17 +371,19 @@ TEST_F(DrawingWindowTest, StatusBarButtonOpensTheWindow) {
     EXPECT_TRUE(drawing.isVisible());
 }
 
-TEST_F(DrawingWindowTest, ExportsWhatIsShownAsPngAndSvg) {
+TEST_F(DrawingWindowTest, ExportsTheWholeDrawingAsPngAndSvg) {
     load(kSquare);
     drawing.show();
     const QString png = dir.filePath(QStringLiteral("drawing.png"));
     const QString svg = dir.filePath(QStringLiteral("drawing.svg"));
-    drawing.exportPng(png);
-    drawing.exportSvg(svg);
+    drawing.exportPng(png, 1000);
+    drawing.exportSvg(svg, SvgSource::Preview);
 
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), drawing.View->size() * drawing.View->devicePixelRatio());
+    // Not the view's pixels: the chosen width, and the height the travel area's aspect gives.
+    EXPECT_EQ(image.width(), 1000);
+    EXPECT_EQ(image.size(), drawing.View->renderedSize(1000));
     // The drawing in steps, whatever the zoom: the view box takes in the hard stops.
     const QSvgRenderer renderer(svg);
     ASSERT_TRUE(renderer.isValid());
@@ -393,7 +396,7 @@ TEST_F(DrawingWindowTest, ExportsWhatIsShownAsPngAndSvg) {
 TEST_F(DrawingWindowTest, ExportToAMissingFolderSaysWhereItCouldNotSave) {
     const QString png = dir.filePath(QStringLiteral("missing/drawing.png"));
     try {
-        drawing.exportPng(png);
+        drawing.exportPng(png, 1000);
         FAIL() << "no error";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Could not save the drawing to " + png.toStdString());
