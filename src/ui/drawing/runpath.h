@@ -22,6 +22,7 @@ public:
                     std::function<std::int64_t()> clock);
 
     void onStep(const PlotterStep& step) override;
+    void onDot(std::int32_t x, std::int32_t y) override { recorder_.onDot(x, y); }
     // The path so far, the piece in progress ended where the head stands.
     std::vector<PathVertex> path() const;
 
