@@ -380,7 +380,10 @@ void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidge
 
     painter.setPen(previewPen(kPreviewUp, Qt::DashLine));
     for (const QPolygonF& run : penUpStrokes_) painter.drawPolyline(toWidget.map(run));
-    painter.setPen(previewPen(kPreviewDown, Qt::SolidLine));
+    // Round caps, so that a dot (a pen-down piece of length 0) shows.
+    QPen strokes = previewPen(kPreviewDown, Qt::SolidLine);
+    strokes.setCapStyle(Qt::RoundCap);
+    painter.setPen(strokes);
     for (const QPolygonF& run : penDownStrokes_) painter.drawPolyline(toWidget.map(run));
 
     const QPointF start = toWidget.map(QPointF(area_.startX, area_.startY));
@@ -406,7 +409,7 @@ void DrawingView::paintTrail(QPainter& painter, const QTransform& toWidget,
             run.append(toWidget.map(QPointF(trail_[i].x, trail_[i].y)));
         }
         painter.setPen(
-            penDown ? QPen(kTrailDown, kTrailWidth, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin)
+            penDown ? QPen(kTrailDown, kTrailWidth, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin)
                     : previewPen(kTrailUp, Qt::DashLine));
         painter.drawPolyline(run);
         begin = end;
