@@ -48,6 +48,7 @@ void PlotterModel::home() {
     x_ = geometry_.startX;
     y_ = geometry_.startY;
     closed_ = switchesAt(x_, y_);
+    inkedHere_ = penDown();
 }
 
 void PlotterModel::dataWritten(std::uint8_t data) {
@@ -56,7 +57,10 @@ void PlotterModel::dataWritten(std::uint8_t data) {
     data_ = data;
     const bool down = penDown();
     if (down && !wasDown) {
-        lowered_ = true;
+        // Lowered where the pen already touched (a pause lifts and lowers it in place), it
+        // adds no ink: no dot then.
+        lowered_ = !inkedHere_;
+        inkedHere_ = true;
         penDownStepsAtLowering_ = penDownSteps_;
     } else if (!down && wasDown) {
         if (lowered_ && penDownSteps_ == penDownStepsAtLowering_) dot();
@@ -79,6 +83,7 @@ void PlotterModel::step(std::int32_t dx, std::int32_t dy, bool down) {
     } else {
         x_ = made.toX;
         y_ = made.toY;
+        inkedHere_ = down;
         if (down) {
             ++penDownSteps_;
             extend(drawBox_, made.fromX, made.fromY);

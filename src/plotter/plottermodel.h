@@ -96,7 +96,8 @@ public:
     std::int64_t penDownSteps() const { return penDownSteps_; }  // steps made, either axis
     std::int64_t penUpSteps() const { return penUpSteps_; }
     std::int64_t lostSteps() const { return lostSteps_; }  // steps a hard stop held
-    // Times the pen was lowered and raised again in place, with no step between.
+    // Times the pen was lowered and raised again in place, with no step between, where it had
+    // not touched the paper yet.
     std::int64_t dots() const { return dots_; }
     // How often a switch went from open to closed; one closed at the start does not count.
     std::int64_t switchClosures() const { return switchClosures_; }
@@ -125,6 +126,7 @@ private:
     // pen-down steps counted then.
     bool lowered_ = false;
     std::int64_t penDownStepsAtLowering_ = 0;
+    bool inkedHere_ = false;  // the pen has touched the paper where the head now stands
     std::optional<DrawBox> drawBox_;
     PlotterStepObserver* observer_ = nullptr;
 };

@@ -74,26 +74,39 @@ TEST(PlotterModel, CountsADotWhereThePenWentDownAndUpInPlace) {
         std::initializer_list<int> bytes;
         int dots;
     };
+    // Each case starts one step right of the start, reached with the pen up, where the pen
+    // has not touched the paper.
+    const std::initializer_list<int> awayFromTheStart = {16, 17, 16};
     const DotCase cases[] = {
         {"down and up", {16, 0, 16}, 1},
         {"down, a falling step line, up", {16 | 1, 0, 16}, 1},
         {"down with a direction change, up", {16, 2, 16}, 1},
-        {"up from the register's start", {16}, 0},
+        {"up again", {16}, 0},
         {"down, a step, up", {16, 0, 1, 16}, 0},
         {"the step comes with the lowering", {16, 1, 16}, 0},
-        {"two dots", {16, 0, 16, 0, 16}, 2},
+        {"down and up twice in one place, as a pause does", {16, 0, 16, 0, 16}, 1},
+        {"two dots a pen-up step apart", {16, 0, 16, 17, 1, 17}, 2},
+        {"lowered again where a line ended", {16, 0, 1, 17, 1, 17}, 0},
         {"down and never up", {16, 0}, 0},
     };
     for (const DotCase& c : cases) {
         SCOPED_TRACE(c.name);
         PlotterModel plotter;
+        writeAll(plotter, awayFromTheStart);
         writeAll(plotter, c.bytes);
         EXPECT_EQ(plotter.dots(), c.dots);
         EXPECT_EQ(plotter.drawBox().has_value(), c.dots > 0 || plotter.penDownSteps() > 0);
     }
     PlotterModel plotter;
+    writeAll(plotter, awayFromTheStart);
     writeAll(plotter, {16, 0, 16});
-    EXPECT_EQ(plotter.drawBox(), (DrawBox{4000, 3000, 4000, 3000}));
+    EXPECT_EQ(plotter.drawBox(), (DrawBox{4001, 3000, 4001, 3000}));
+
+    // The register's 0 at the start holds the pen down there: lowering it there again adds
+    // no ink.
+    PlotterModel atTheStart;
+    writeAll(atTheStart, {16, 0, 16});
+    EXPECT_EQ(atTheStart.dots(), 0);
 }
 
 TEST(PlotterModel, SwitchesCloseAtAndBeyondTheirEndsAndCombineBitByBit) {

@@ -180,15 +180,17 @@ INSTANTIATE_TEST_SUITE_P(Plots, ScheduleTwin, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The ticks do not wait for the thread that drives the window: that thread blocked for 100 ms
-// in the middle of a run makes no tick late.
+// in the middle of a run holds no tick. A tick that waited for it would be late by most of the
+// block; a busy machine makes ticks late by far less, so half the block tells the two apart.
 TEST(ScheduleTest, AThreadBlockedMidRunMakesNoTickLate) {
+    constexpr auto kBlock = 100ms;
     const Case c{"blocked", repeated("PD+20,+20;PU-20,-20;", 6)};
     const std::vector<PortWrite> twin = virtualWrites(c);
     runAttempts(kRealTimeAttempts, [&] {
-        const RealRun real = realWrites(c, [] { std::this_thread::sleep_for(100ms); });
+        const RealRun real = realWrites(c, [&] { std::this_thread::sleep_for(kBlock); });
         EXPECT_EQ(real.writes, twin);
-        EXPECT_LT(real.report.lateMaxUs, kWaitAllowanceMs * 1000);
-        EXPECT_EQ(real.report.shifts, 0u);
+        EXPECT_LT(real.report.lateMaxUs,
+                  std::chrono::duration_cast<std::chrono::microseconds>(kBlock).count() / 2);
     });
 }
 

@@ -1,6 +1,9 @@
 // The rig of the pause and start-from-record properties.
 #include "resumerig.h"
 
+#include <set>
+#include <utility>
+
 #include "plot/plotloader.h"
 
 namespace steptrace {
@@ -15,11 +18,21 @@ namespace steptrace::test {
 
 std::vector<Stroke> strokes(const std::vector<PathVertex>& path, std::size_t from) {
     std::vector<Stroke> drawn;
+    std::set<std::pair<std::int32_t, std::int32_t>> lineEnds;
     for (std::size_t i = std::max<std::size_t>(from, 1); i < path.size(); ++i) {
-        if (path[i].penDown) {
-            drawn.push_back({path[i - 1].x, path[i - 1].y, path[i].x, path[i].y});
+        if (!path[i].penDown) continue;
+        const Stroke stroke{path[i - 1].x, path[i - 1].y, path[i].x, path[i].y};
+        drawn.push_back(stroke);
+        if (stroke.x0 != stroke.x1 || stroke.y0 != stroke.y1) {
+            lineEnds.insert({stroke.x0, stroke.y0});
+            lineEnds.insert({stroke.x1, stroke.y1});
         }
     }
+    // A dot where a line starts or ends adds no ink: a pause just after the pen came down
+    // lifts it before the line's first step, and that is no mark of its own.
+    std::erase_if(drawn, [&](const Stroke& s) {
+        return s.x0 == s.x1 && s.y0 == s.y1 && lineEnds.contains({s.x0, s.y0});
+    });
     return drawn;
 }
 
