@@ -13,7 +13,7 @@
 #include "convert/converterror.h"
 #include "convert/hpglreader.h"
 #include "convert/layers.h"
-#include "convert/qt/svgreader.h"
+#include "convert/svg/svgreader.h"
 #include "text/messages.h"
 
 namespace steptrace::convert {
