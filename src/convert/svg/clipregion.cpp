@@ -80,4 +80,28 @@ std::vector<Polyline> clippedTo(const std::vector<Polyline>& polylines, const Cl
     return kept;
 }
 
+std::vector<Polyline> filledWithin(const std::vector<Polyline>& outlines, bool evenOdd,
+                                   const ClipRegion& region, double tolerance,
+                                   std::size_t& budget) {
+    const ClipperLib::Paths polygons = regionPolygons(region, tolerance, budget);
+    ClipperLib::Paths subject;
+    for (const Polyline& outline : outlines) subject.push_back(toPath(outline.points));
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+    clipper.AddPaths(polygons, ClipperLib::ptClip, true);
+    ClipperLib::Paths pieces;
+    clipper.Execute(ClipperLib::ctIntersection, pieces,
+                    evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    std::vector<Polyline> kept;
+    for (const ClipperLib::Path& piece : pieces) {
+        Polyline ring{{}, true};
+        for (const ClipperLib::IntPoint& p : piece)
+            ring.points.push_back({static_cast<double>(p.X) / kUnitsPerMm,
+                                   static_cast<double>(p.Y) / kUnitsPerMm});
+        if (ring.points.size() >= 3) kept.push_back(std::move(ring));
+    }
+    return kept;
+}
+
 }  // namespace steptrace::convert::svg

@@ -23,4 +23,10 @@ struct ClipRegion {
 std::vector<Polyline> clippedTo(const std::vector<Polyline>& polylines, const ClipRegion& region,
                                 double tolerance, std::size_t& budget);
 
+// The edge of the area `outlines` fill (by the even-odd rule, else non-zero) within `region`:
+// what shows of a clipped fill, as closed polylines.
+std::vector<Polyline> filledWithin(const std::vector<Polyline>& outlines, bool evenOdd,
+                                   const ClipRegion& region, double tolerance,
+                                   std::size_t& budget);
+
 }  // namespace steptrace::convert::svg

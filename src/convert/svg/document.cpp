@@ -58,6 +58,13 @@ std::string collapsedText(const xmlNode* node) {
     return text;
 }
 
+// Geometry that a style may set as well as an attribute.
+bool isGeometryProperty(std::string_view name) {
+    static constexpr std::string_view kGeometry[] = {"x",  "y",  "width", "height", "rx",
+                                                     "ry", "cx", "cy",    "r",      "transform"};
+    return std::find(std::begin(kGeometry), std::end(kGeometry), name) != std::end(kGeometry);
+}
+
 struct FirstError {
     std::string message;
     int line = 0;
@@ -171,6 +178,8 @@ Document Document::parse(std::string_view bytes, const std::string& path) {
                     element->declared[which] = value;
             } else if (isStyleProperty(name)) {
                 element->declared[name] = value;
+            } else if (isGeometryProperty(name)) {
+                element->attributes[name] = value;  // a style's geometry outranks the attribute
             }
         }
     }

@@ -222,11 +222,11 @@ private:
         const std::optional<Context> context = enter(element, parent);
         if (!context) return;
         if (element.name == "svg") {
-            drawViewport(element, *context, std::nullopt, std::nullopt);
+            drawViewport(element, *context, std::nullopt, std::nullopt, true);
         } else if (element.name == "switch") {
+            // The first child whose conditions hold is chosen, even one that draws nothing.
             for (const Element* child : element.children) {
-                if (!passesConditions(*child) || !(isContainer(*child) || isGraphic(*child)))
-                    continue;
+                if (!passesConditions(*child)) continue;
                 draw(*child, *context);
                 break;
             }
@@ -243,9 +243,11 @@ private:
         }
     }
 
-    // A nested viewport: x, y, width and height in the parent's units, its viewBox fitted in.
+    // A nested viewport: x, y, width and height in the parent's units, its viewBox fitted in,
+    // what lies beyond cut off when `clipped` unless its overflow is visible.
     void drawViewport(const Element& element, const Context& context,
-                      std::optional<std::string_view> width, std::optional<std::string_view> height) {
+                      std::optional<std::string_view> width, std::optional<std::string_view> height,
+                      bool clipped) {
         const LengthContext& outer = context.lengths;
         const double x = lengthOf(element, "x", LengthAxis::X, outer).value_or(0);
         const double y = lengthOf(element, "y", LengthAxis::Y, outer).value_or(0);
@@ -261,7 +263,8 @@ private:
         Context inner = context;
         inner.ctm = context.ctm * Affine::translate(x, y);
         const std::string_view overflow = property(context.style, "overflow", "hidden");
-        if (overflow != "visible" && overflow != "auto") inner.clips.push_back(rectRegion(inner.ctm, w, h));
+        if (clipped && overflow != "visible" && overflow != "auto")
+            inner.clips.push_back(rectRegion(inner.ctm, w, h));
         inner.lengths.viewportWidth = w;
         inner.lengths.viewportHeight = h;
         if (const std::optional<ViewBox> box = parseViewBox(element.attribute("viewBox"))) {
@@ -305,13 +308,15 @@ private:
             return std::nullopt;
         };
         if (target->name == "symbol") {
+            // A symbol's viewport is the use's size; what it draws beyond shows, as renderers
+            // show it.
             if (std::optional<Context> inner = enter(*target, context)) {
-                drawViewport(*target, *inner, given("width"), given("height"));
+                inner->ctm = context.ctm;
+                drawViewport(*target, *inner, given("width"), given("height"), false);
             }
         } else if (target->name == "svg") {
-            if (std::optional<Context> inner = enter(*target, context)) {
-                drawViewport(*target, *inner, given("width"), given("height"));
-            }
+            if (std::optional<Context> inner = enter(*target, context))
+                drawViewport(*target, *inner, std::nullopt, std::nullopt, true);
         } else {
             draw(*target, context);
         }
@@ -399,6 +404,7 @@ private:
                 PaintedPath painted;
                 painted.path = transformed(local, context.ctm);
                 painted.filled = fill.colour.has_value();
+                painted.evenOdd = property(context.style, "fill-rule", "nonzero") == "evenodd";
                 painted.layer = context.layer.empty()
                                     ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
                                     : context.layer;

@@ -121,8 +121,19 @@ DrawingMm readSvgText(std::string_view bytes, const std::string& path,
         }
         if (!painted.dashes.empty())
             polylines = svg::dashed(polylines, painted.dashes, painted.dashOffset, budget);
-        for (const auto& clip : painted.clips)
-            polylines = svg::clippedTo(polylines, *clip, tolerance_mm, budget);
+        // What shows of a clipped fill is the edge of its area within the clip; lines (and
+        // fills of no area) are cut where they leave it.
+        for (const auto& clip : painted.clips) {
+            std::vector<svg::Polyline> areas, lines;
+            for (svg::Polyline& polyline : polylines)
+                (painted.filled && polyline.closed ? areas : lines).push_back(std::move(polyline));
+            polylines = svg::clippedTo(lines, *clip, tolerance_mm, budget);
+            if (!areas.empty()) {
+                for (svg::Polyline& ring :
+                     svg::filledWithin(areas, painted.evenOdd, *clip, tolerance_mm, budget))
+                    polylines.push_back(std::move(ring));
+            }
+        }
         for (const svg::Polyline& polyline : polylines) {
             PolylineMm points;
             for (const svg::Vec& p : polyline.points) points.push_back({p.x, -p.y});
