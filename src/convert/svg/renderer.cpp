@@ -409,7 +409,8 @@ private:
                                     ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
                                     : context.layer;
                 painted.clips = context.clips;
-                if (stroke.colour && !fill.colour) dashesOf(context, painted);
+                painted.stroked = stroke.colour.has_value();
+                if (painted.stroked) dashesOf(context, painted);
                 paths_.push_back(std::move(painted));
             }
         }
@@ -548,6 +549,7 @@ private:
         painted.layer = context.layer.empty()
                             ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
                             : context.layer;
+        painted.stroked = true;  // the font's strokes are lines whatever paints them
         painted.clips = context.clips;
         paths_.push_back(std::move(painted));
     }
@@ -611,6 +613,7 @@ private:
         } else if (isShape(element)) {
             PaintedPath shape;
             shape.path = shapePath(element, context.lengths);
+            shape.stroked = true;
             paths_.push_back(std::move(shape));
         }
         std::vector<PaintedPath> drawn = std::move(paths_);

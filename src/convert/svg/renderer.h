@@ -18,7 +18,8 @@ struct PaintedPath {
     PathData path;  // page millimetres, X right and Y down from the page's top-left corner
     bool filled = false;
     bool evenOdd = false;  // the fill rule
-    std::vector<double> dashes;  // page millimetres; empty for a solid line
+    bool stroked = false;
+    std::vector<double> dashes;  // the stroke's, page millimetres; empty for a solid line
     double dashOffset = 0.0;
     std::string layer;  // the Inkscape layer's name, else the pen's colour "#rrggbb"
     std::vector<std::shared_ptr<const ClipRegion>> clips;  // shown only inside all of them

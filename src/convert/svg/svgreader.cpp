@@ -87,7 +87,8 @@ bool repeats(const std::vector<svg::PaintedPath>& paths, std::size_t index) {
     if (index == 0) return false;
     const svg::PaintedPath& a = paths[index - 1];
     const svg::PaintedPath& b = paths[index];
-    if (a.layer != b.layer || a.filled != b.filled || a.dashes != b.dashes ||
+    if (a.layer != b.layer || a.filled != b.filled || a.stroked != b.stroked ||
+        a.evenOdd != b.evenOdd || a.dashes != b.dashes ||
         a.dashOffset != b.dashOffset || a.clips != b.clips || a.path.size() != b.path.size())
         return false;
     for (std::size_t i = 0; i < a.path.size(); ++i) {
@@ -112,28 +113,28 @@ DrawingMm readSvgText(std::string_view bytes, const std::string& path,
     for (std::size_t index = 0; index < rendered.paths.size(); ++index) {
         if (repeats(rendered.paths, index)) continue;
         const svg::PaintedPath& painted = rendered.paths[index];
-        std::vector<svg::Polyline> polylines = svg::flattened(painted.path, tolerance_mm, budget);
-        if (painted.filled) {
-            // A fill's edge runs all round: an open subpath that encloses an area is closed.
-            for (svg::Polyline& polyline : polylines) {
-                if (encloses(polyline)) polyline.closed = true;
+        // A fill's edge runs all round: a subpath that encloses an area is plotted closed and
+        // solid. The stroke draws the rest (a fill of no area paints nothing), dashed if it is.
+        std::vector<svg::Polyline> areas, lines;
+        for (svg::Polyline& polyline : svg::flattened(painted.path, tolerance_mm, budget)) {
+            if (painted.filled && encloses(polyline)) {
+                polyline.closed = true;
+                areas.push_back(std::move(polyline));
+            } else if (painted.stroked) {
+                lines.push_back(std::move(polyline));
             }
         }
         if (!painted.dashes.empty())
-            polylines = svg::dashed(polylines, painted.dashes, painted.dashOffset, budget);
-        // What shows of a clipped fill is the edge of its area within the clip; lines (and
-        // fills of no area) are cut where they leave it.
+            lines = svg::dashed(lines, painted.dashes, painted.dashOffset, budget);
+        // What shows of a clipped fill is the edge of its area within the clip; lines are cut
+        // where they leave it.
         for (const auto& clip : painted.clips) {
-            std::vector<svg::Polyline> areas, lines;
-            for (svg::Polyline& polyline : polylines)
-                (painted.filled && polyline.closed ? areas : lines).push_back(std::move(polyline));
-            polylines = svg::clippedTo(lines, *clip, tolerance_mm, budget);
-            if (!areas.empty()) {
-                for (svg::Polyline& ring :
-                     svg::filledWithin(areas, painted.evenOdd, *clip, tolerance_mm, budget))
-                    polylines.push_back(std::move(ring));
-            }
+            lines = svg::clippedTo(lines, *clip, tolerance_mm, budget);
+            if (!areas.empty())
+                areas = svg::filledWithin(areas, painted.evenOdd, *clip, tolerance_mm, budget);
         }
+        std::vector<svg::Polyline> polylines = std::move(areas);
+        for (svg::Polyline& line : lines) polylines.push_back(std::move(line));
         for (const svg::Polyline& polyline : polylines) {
             PolylineMm points;
             for (const svg::Vec& p : polyline.points) points.push_back({p.x, -p.y});
