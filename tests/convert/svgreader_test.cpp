@@ -1,5 +1,7 @@
 // The SVG reader against coordinates worked out by hand: one small drawing per feature, on a
 // 100 mm page whose user unit is a millimetre (Y turned up: a user y of 10 is 90 mm).
+#include "convert/svg/svgreader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "convert/converterror.h"
-#include "convert/svg/svgreader.h"
 
 namespace steptrace::test {
 namespace {
@@ -49,9 +50,9 @@ std::vector<Segment> segmentsOf(const convert::DrawingMm& drawing) {
 convert::DrawingMm read(const std::string& body, const std::string& page =
                                                      "width='100mm' height='100mm' "
                                                      "viewBox='0 0 100 100'") {
-    return convert::readSvgText("<svg xmlns='http://www.w3.org/2000/svg' " + page + ">\n" +
-                                    body + "\n</svg>",
-                                "test.svg", convert::ConvertOptions{});
+    return convert::readSvgText(
+        "<svg xmlns='http://www.w3.org/2000/svg' " + page + ">\n" + body + "\n</svg>", "test.svg",
+        convert::ConvertOptions{});
 }
 
 struct Case {
@@ -67,13 +68,16 @@ const std::string kPixelPage = "width='254mm' height='254mm'";
 
 std::vector<Case> cases() {
     return {
-        {"NestedViewportScalesAndClips", kPage,
+        {"NestedViewportScalesAndClips",
+         kPage,
          "<svg x='50' y='50' width='40' height='40' viewBox='0 0 10 10'>"
          "<rect x='1' y='1' width='2' height='2' fill='none' stroke='black'/>"
          "<line x1='5' y1='5' x2='20' y2='5' stroke='black'/></svg>",
          {{{54, 46}, {62, 46}, {62, 38}, {54, 38}, {54, 46}}, {{70, 30}, {90, 30}}}},
-        {"MeetCentresTheViewBox", "width='100mm' height='100mm' viewBox='0 0 200 100'",
-         "<line x2='200' y2='100' stroke='black'/>", {{{0, 75}, {100, 25}}}},
+        {"MeetCentresTheViewBox",
+         "width='100mm' height='100mm' viewBox='0 0 200 100'",
+         "<line x2='200' y2='100' stroke='black'/>",
+         {{{0, 75}, {100, 25}}}},
         {"SliceAtMinFillsAndCuts",
          "width='100mm' height='100mm' viewBox='0 0 200 100' "
          "preserveAspectRatio='xMinYMin slice'",
@@ -82,71 +86,86 @@ std::vector<Case> cases() {
          {{{10, 90}, {90, 10}}}},
         {"NoneStretches",
          "width='100mm' height='100mm' viewBox='0 0 200 100' preserveAspectRatio='none'",
-         "<line x2='200' y2='100' stroke='black'/>", {{{0, 100}, {100, 0}}}},
-        {"SymbolDrawnWhereUsed", kPage,
+         "<line x2='200' y2='100' stroke='black'/>",
+         {{{0, 100}, {100, 0}}}},
+        {"SymbolDrawnWhereUsed",
+         kPage,
          "<symbol id='s' viewBox='0 0 10 10'><path d='M0 0 L10 10' stroke='black'/></symbol>"
          "<use href='#s' x='20' y='30' width='20' height='20'/>",
          {{{20, 70}, {40, 50}}}},
-        {"UseMovesItsElement", kPage,
+        {"UseMovesItsElement",
+         kPage,
          "<defs><path id='p' d='M0 0 H10'/></defs>"
          "<use xlink:href='#p' x='5' y='5' stroke='black' "
          "xmlns:xlink='http://www.w3.org/1999/xlink'/>",
          {{{5, 95}, {15, 95}}}},
-        {"SwitchTakesTheFirstMatch", kPage,
+        {"SwitchTakesTheFirstMatch",
+         kPage,
          "<switch><line systemLanguage='fr' x2='10' stroke='black'/>"
          "<line systemLanguage='de, en-US' y1='20' x2='10' y2='20' stroke='black'/>"
          "<line y1='40' x2='10' y2='40' stroke='black'/></switch>",
          {{{0, 80}, {10, 80}}}},
-        {"ClipCutsAnOpenLine", kPage,
+        {"ClipCutsAnOpenLine",
+         kPage,
          "<clipPath id='c'><rect x='10' y='10' width='20' height='20'/></clipPath>"
          "<line x1='0' y1='20' x2='50' y2='20' stroke='black' clip-path=\"url('#c')\"/>",
          {{{10, 80}, {30, 80}}}},
-        {"ClipCutsAClosedOutline", kPage,
+        {"ClipCutsAClosedOutline",
+         kPage,
          "<clipPath id='c'><rect x='10' y='10' width='20' height='20'/></clipPath>"
          "<rect width='20' height='20' fill='none' stroke='black' clip-path='url(#c)'/>",
          {{{20, 90}, {20, 80}}, {{20, 80}, {10, 80}}}},
-        {"ClippedFillShowsItsEdgeWithinTheClip", kPage,
+        {"ClippedFillShowsItsEdgeWithinTheClip",
+         kPage,
          "<clipPath id='c'><rect x='10' y='10' width='20' height='20'/></clipPath>"
          "<rect width='20' height='20' fill='black' clip-path='url(#c)'/>",
          {{{10, 90}, {20, 90}, {20, 80}, {10, 80}, {10, 90}}}},
-        {"ClipInObjectUnits", kPage,
+        {"ClipInObjectUnits",
+         kPage,
          "<clipPath id='c' clipPathUnits='objectBoundingBox'>"
          "<rect width='0.5' height='1'/></clipPath>"
          "<polyline points='10 10 30 10 30 20' stroke='black' fill='none' "
          "clip-path='url(#c)'/>",
          {{{10, 90}, {20, 90}}}},
-        {"DashesLiftThePen", kPage,
+        {"DashesLiftThePen",
+         kPage,
          "<line y1='10' x2='10' y2='10' stroke='black' stroke-dasharray='2 1'/>",
          {{{0, 90}, {2, 90}}, {{3, 90}, {5, 90}}, {{6, 90}, {8, 90}}, {{9, 90}, {10, 90}}}},
-        {"OddDashCountRepeats", kPage,
+        {"OddDashCountRepeats",
+         kPage,
          "<line y1='10' x2='10' y2='10' stroke='black' stroke-dasharray='3'/>",
          {{{0, 90}, {3, 90}}, {{6, 90}, {9, 90}}}},
-        {"DashOffsetAndPercent", kPage,
+        {"DashOffsetAndPercent",
+         kPage,
          "<line y1='10' x2='10' y2='10' stroke='black' stroke-dasharray='2%, 1' "
          "stroke-dashoffset='1'/>",
          {{{0, 90}, {1, 90}}, {{2, 90}, {4, 90}}, {{5, 90}, {7, 90}}, {{8, 90}, {10, 90}}}},
-        {"AllZeroDashesAreSolid", kPage,
+        {"AllZeroDashesAreSolid",
+         kPage,
          "<line y1='10' x2='10' y2='10' stroke='black' stroke-dasharray='0 0'/>",
          {{{0, 90}, {10, 90}}}},
-        {"MarkerAtTheStartAlongThePath", kPage,
+        {"MarkerAtTheStartAlongThePath",
+         kPage,
          "<marker id='m' orient='auto' markerUnits='userSpaceOnUse' overflow='visible'>"
          "<path d='M0 0 L0 2' stroke='black'/></marker>"
          "<path d='M10 10 L30 10' stroke='black' marker-start='url(#m)'/>",
          {{{10, 90}, {30, 90}}, {{10, 90}, {10, 88}}}},
-        {"MarkerReversedAtTheStartScaledByTheStroke", kPage,
+        {"MarkerReversedAtTheStartScaledByTheStroke",
+         kPage,
          "<marker id='m' orient='auto-start-reverse' refX='1' markerWidth='4' markerHeight='4'>"
          "<path d='M1 0 L1 2' stroke='black'/></marker>"
          "<path d='M10 10 L30 10' stroke='black' stroke-width='2' marker-start='url(#m)' "
          "marker-end='url(#m)'/>",
          {{{10, 90}, {30, 90}}, {{10, 90}, {10, 94}}, {{30, 90}, {30, 86}}}},
-        {"MidMarkersBisectCorners", kPage,
+        {"MidMarkersBisectCorners",
+         kPage,
          "<marker id='m' orient='auto' markerUnits='userSpaceOnUse' overflow='visible'>"
          "<path d='M0 0 L2 0' stroke='black'/></marker>"
          "<polyline points='10 10 20 10 20 20' fill='none' stroke='black' "
          "marker-mid='url(#m)'/>",
-         {{{10, 90}, {20, 90}, {20, 80}},
-          {{20, 90}, {20 + std::sqrt(2.0), 90 - std::sqrt(2.0)}}}},
-        {"InvisibleThingsAreSkipped", kPage,
+         {{{10, 90}, {20, 90}, {20, 80}}, {{20, 90}, {20 + std::sqrt(2.0), 90 - std::sqrt(2.0)}}}},
+        {"InvisibleThingsAreSkipped",
+         kPage,
          "<style>.gone { visibility: hidden }</style>"
          "<line class='gone' x2='10' stroke='black'/>"
          "<line x2='10' y1='1' y2='1' stroke='black' opacity='0'/>"
@@ -159,9 +178,12 @@ std::vector<Case> cases() {
          "<g visibility='hidden'><line x2='10' y1='3' y2='3' stroke='black'/>"
          "<line x2='10' y1='4' y2='4' stroke='black' visibility='visible'/></g>",
          {{{0, 96}, {10, 96}}}},
-        {"FilledOpenSubpathIsClosed", kPage, "<path d='M0 0 H10 V10'/>",
+        {"FilledOpenSubpathIsClosed",
+         kPage,
+         "<path d='M0 0 H10 V10'/>",
          {{{0, 100}, {10, 100}, {10, 90}, {0, 100}}}},
-        {"UnitsAtCssPixels", kPixelPage,
+        {"UnitsAtCssPixels",
+         kPixelPage,
          "<g stroke='black' font-size='10mm'><line x2='10mm'/><line y1='10' x2='1cm' y2='10'/>"
          "<line y1='20' x2='72pt' y2='20'/><line y1='30' x2='6pc' y2='30'/>"
          "<line y1='40' x2='1in' y2='40'/><line y1='50' x2='50%' y2='50'/>"
@@ -174,12 +196,14 @@ std::vector<Case> cases() {
           {{0, 254 - 50 * 25.4 / 96}, {127, 254 - 50 * 25.4 / 96}},
           {{0, 254 - 60 * 25.4 / 96}, {20, 254 - 60 * 25.4 / 96}},
           {{0, 254 - 70 * 25.4 / 96}, {10, 254 - 70 * 25.4 / 96}}}},
-        {"RectCornersClampAndAuto", kPage,
+        {"RectCornersClampAndAuto",
+         kPage,
          "<rect x='10' y='10' width='20' height='4' rx='1' ry='0' stroke='black' fill='none'/>"
          "<rect x='10' y='20' width='0' height='4' stroke='black'/>"
          "<circle r='-1' stroke='black'/>",
          {{{10, 90}, {30, 90}, {30, 86}, {10, 86}, {10, 90}}}},
-        {"PathDataDrawnUpToItsError", kPage,
+        {"PathDataDrawnUpToItsError",
+         kPage,
          "<path d='M10 10 L20 10 L20 x20 L10 20' stroke='black' fill='none'/>",
          {{{10, 90}, {20, 90}}}},
     };
@@ -205,8 +229,7 @@ TEST(SvgReaderTest, InkscapeLayersNameTheirPaths) {
         "xmlns:inkscape='http://www.inkscape.org/namespaces/inkscape'>"
         "<line x2='10' y1='9' y2='9' stroke='blue'/></g>"
         "<line x2='10' y1='20' y2='20' stroke='#F00'/>");
-    EXPECT_EQ(drawing.layers,
-              (std::vector<std::string>{"Outline", "Outline", "holes", "#ff0000"}));
+    EXPECT_EQ(drawing.layers, (std::vector<std::string>{"Outline", "Outline", "holes", "#ff0000"}));
 }
 
 TEST(SvgReaderTest, UseCyclesAreRefusedWithTheirLine) {
@@ -231,9 +254,8 @@ TEST(SvgReaderTest, UseCyclesAreRefusedWithTheirLine) {
 TEST(SvgReaderTest, ExponentialUseIsBounded) {
     std::string body = "<defs><path id='l0' d='M0 0 H1' stroke='black'/>";
     for (int level = 1; level <= 30; ++level) {
-        body += "<g id='l" + std::to_string(level) + "'><use href='#l" +
-                std::to_string(level - 1) + "'/><use href='#l" + std::to_string(level - 1) +
-                "'/></g>";
+        body += "<g id='l" + std::to_string(level) + "'><use href='#l" + std::to_string(level - 1) +
+                "'/><use href='#l" + std::to_string(level - 1) + "'/></g>";
     }
     body += "</defs><use href='#l30'/>";
     EXPECT_THROW(read(body), convert::ConvertError);

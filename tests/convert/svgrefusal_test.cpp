@@ -23,10 +23,9 @@ TEST(SvgRefusalTest, EachFeatureIsNamedWithItsLine) {
          "<mask id='m'><rect width='5' height='5' fill='white'/></mask><rect mask='url(#m)' "
          "width='5' height='5'/>",
          "<mask>"},
-        {"MaskOnGroup",
-         "<mask id='m'/><g style='mask: url(#m)'><rect width='5' height='5'/></g>", "<mask>"},
-        {"Filter", "<filter id='f'/><rect filter='url(#f)' width='5' height='5'/>",
-         "<filter>"},
+        {"MaskOnGroup", "<mask id='m'/><g style='mask: url(#m)'><rect width='5' height='5'/></g>",
+         "<mask>"},
+        {"Filter", "<filter id='f'/><rect filter='url(#f)' width='5' height='5'/>", "<filter>"},
         {"Pattern",
          "<pattern id='p' width='2' height='2'><path d='M0 0 L2 2' stroke='black'/></pattern>"
          "<rect fill='url(#p)' width='5' height='5'/>",

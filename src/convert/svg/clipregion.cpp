@@ -1,10 +1,12 @@
 // Clipping with Clipper, on integers: kUnitsPerMm units to the page's unit.
 #include "convert/svg/clipregion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <polyclipping/clipper.hpp>
 
 #include "convert/converterror.h"
+#include "text/messages.h"
 
 namespace steptrace::convert::svg {
 
@@ -15,8 +17,7 @@ constexpr double kMaxUnits = 1e18;
 
 ClipperLib::cInt toUnits(double value) {
     const double units = std::round(value * kUnitsPerMm);
-    if (!(std::abs(units) < kMaxUnits))
-        throw ConvertError("the drawing reaches too far to be clipped");
+    if (!(std::abs(units) < kMaxUnits)) throw ConvertError(messages::drawingTooFarToClip());
     return static_cast<ClipperLib::cInt>(units);
 }
 
@@ -32,8 +33,8 @@ ClipperLib::Paths regionPolygons(const ClipRegion& region, double tolerance, std
         ClipperLib::Paths rings;
         for (const Polyline& polyline : flattened(shape.path, tolerance, budget))
             rings.push_back(toPath(polyline.points));
-        ClipperLib::SimplifyPolygons(rings, shape.evenOdd ? ClipperLib::pftEvenOdd
-                                                          : ClipperLib::pftNonZero);
+        ClipperLib::SimplifyPolygons(
+            rings, shape.evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
         uniting.AddPaths(rings, ClipperLib::ptSubject, true);
     }
     ClipperLib::Paths united;
@@ -53,9 +54,10 @@ std::vector<Polyline> clippedTo(const std::vector<Polyline>& polylines, const Cl
         if (polyline.closed) points.push_back(points.front());
         ClipperLib::Path subject = toPath(points);
         // A dot is cut as the shortest line from it, and kept whole when that stays.
-        const bool dot = subject.size() < 2 ||
-                         std::all_of(subject.begin(), subject.end(),
-                                     [&](const ClipperLib::IntPoint& p) { return p == subject[0]; });
+        const bool dot = subject.size() < 2 || std::all_of(subject.begin(), subject.end(),
+                                                           [&](const ClipperLib::IntPoint& p) {
+                                                               return p == subject[0];
+                                                           });
         if (dot) subject = {subject[0], {subject[0].X + 1, subject[0].Y}};
         ClipperLib::Clipper clipper;
         clipper.AddPath(subject, ClipperLib::ptSubject, false);
@@ -97,8 +99,8 @@ std::vector<Polyline> filledWithin(const std::vector<Polyline>& outlines, bool e
     for (const ClipperLib::Path& piece : pieces) {
         Polyline ring{{}, true};
         for (const ClipperLib::IntPoint& p : piece)
-            ring.points.push_back({static_cast<double>(p.X) / kUnitsPerMm,
-                                   static_cast<double>(p.Y) / kUnitsPerMm});
+            ring.points.push_back(
+                {static_cast<double>(p.X) / kUnitsPerMm, static_cast<double>(p.Y) / kUnitsPerMm});
         if (ring.points.size() >= 3) kept.push_back(std::move(ring));
     }
     return kept;

@@ -26,7 +26,6 @@ std::vector<Polyline> clippedTo(const std::vector<Polyline>& polylines, const Cl
 // The edge of the area `outlines` fill (by the even-odd rule, else non-zero) within `region`:
 // what shows of a clipped fill, as closed polylines.
 std::vector<Polyline> filledWithin(const std::vector<Polyline>& outlines, bool evenOdd,
-                                   const ClipRegion& region, double tolerance,
-                                   std::size_t& budget);
+                                   const ClipRegion& region, double tolerance, std::size_t& budget);
 
 }  // namespace steptrace::convert::svg

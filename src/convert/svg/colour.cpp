@@ -16,18 +16,21 @@ namespace {
 
 // The CSS named colours a drawing program writes most; others read as black, the SVG default.
 constexpr std::pair<std::string_view, unsigned> kNamed[] = {
-    {"black", 0x000000},  {"white", 0xffffff},   {"red", 0xff0000},    {"green", 0x008000},
-    {"blue", 0x0000ff},   {"yellow", 0xffff00},  {"cyan", 0x00ffff},   {"aqua", 0x00ffff},
-    {"magenta", 0xff00ff}, {"fuchsia", 0xff00ff}, {"gray", 0x808080},  {"grey", 0x808080},
-    {"silver", 0xc0c0c0}, {"maroon", 0x800000},  {"olive", 0x808000},  {"lime", 0x00ff00},
-    {"teal", 0x008080},   {"navy", 0x000080},    {"purple", 0x800080}, {"orange", 0xffa500},
-    {"brown", 0xa52a2a},  {"pink", 0xffc0cb},    {"gold", 0xffd700},   {"violet", 0xee82ee},
-    {"indigo", 0x4b0082}, {"darkgreen", 0x006400}, {"darkblue", 0x00008b},
-    {"darkred", 0x8b0000}, {"lightgray", 0xd3d3d3}, {"lightgrey", 0xd3d3d3},
-    {"darkgray", 0xa9a9a9}, {"darkgrey", 0xa9a9a9}, {"seagreen", 0x2e8b57},
-    {"skyblue", 0x87ceeb}, {"steelblue", 0x4682b4}, {"crimson", 0xdc143c},
-    {"coral", 0xff7f50},  {"salmon", 0xfa8072},  {"tomato", 0xff6347}, {"khaki", 0xf0e68c},
-    {"chocolate", 0xd2691e}, {"royalblue", 0x4169e1}, {"forestgreen", 0x228b22},
+    {"black", 0x000000},       {"white", 0xffffff},     {"red", 0xff0000},
+    {"green", 0x008000},       {"blue", 0x0000ff},      {"yellow", 0xffff00},
+    {"cyan", 0x00ffff},        {"aqua", 0x00ffff},      {"magenta", 0xff00ff},
+    {"fuchsia", 0xff00ff},     {"gray", 0x808080},      {"grey", 0x808080},
+    {"silver", 0xc0c0c0},      {"maroon", 0x800000},    {"olive", 0x808000},
+    {"lime", 0x00ff00},        {"teal", 0x008080},      {"navy", 0x000080},
+    {"purple", 0x800080},      {"orange", 0xffa500},    {"brown", 0xa52a2a},
+    {"pink", 0xffc0cb},        {"gold", 0xffd700},      {"violet", 0xee82ee},
+    {"indigo", 0x4b0082},      {"darkgreen", 0x006400}, {"darkblue", 0x00008b},
+    {"darkred", 0x8b0000},     {"lightgray", 0xd3d3d3}, {"lightgrey", 0xd3d3d3},
+    {"darkgray", 0xa9a9a9},    {"darkgrey", 0xa9a9a9},  {"seagreen", 0x2e8b57},
+    {"skyblue", 0x87ceeb},     {"steelblue", 0x4682b4}, {"crimson", 0xdc143c},
+    {"coral", 0xff7f50},       {"salmon", 0xfa8072},    {"tomato", 0xff6347},
+    {"khaki", 0xf0e68c},       {"chocolate", 0xd2691e}, {"royalblue", 0x4169e1},
+    {"forestgreen", 0x228b22},
 };
 
 int hexDigit(char c) {
@@ -54,7 +57,9 @@ std::optional<Colour> fromHex(std::string_view digits) {
     return std::nullopt;
 }
 
-int channel(double value) { return static_cast<int>(std::lround(std::clamp(value, 0.0, 255.0))); }
+int channel(double value) {
+    return static_cast<int>(std::lround(std::clamp(value, 0.0, 255.0)));
+}
 
 double hueToChannel(double p, double q, double t) {
     if (t < 0) t += 1;
@@ -120,8 +125,8 @@ std::optional<Colour> parseColour(std::string_view text) {
     if (open != std::string::npos && lower.back() == ')') {
         const std::string name(trimmed(std::string_view(lower).substr(0, open)));
         if (name == "rgb" || name == "rgba" || name == "hsl" || name == "hsla")
-            return fromFunction(name, std::string_view(lower).substr(open + 1,
-                                                                     lower.size() - open - 2));
+            return fromFunction(name,
+                                std::string_view(lower).substr(open + 1, lower.size() - open - 2));
         return std::nullopt;
     }
     for (const auto& [name, rgb] : kNamed) {

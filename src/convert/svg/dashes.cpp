@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "convert/converterror.h"
+#include "convert/svg/svgpath.h"
+#include "text/messages.h"
 
 namespace steptrace::convert::svg {
 
@@ -33,7 +35,7 @@ std::vector<Polyline> dashed(const std::vector<Polyline>& polylines,
             const Vec to = points[i];
             double segment = std::hypot(to.x - from.x, to.y - from.y);
             while (segment > left) {
-                if (budget == 0) throw ConvertError("the drawing has too many points to plot");
+                if (budget == 0) throw ConvertError(messages::drawingTooManyPoints(kMaxPoints));
                 --budget;
                 const double t = left / segment;
                 const Vec cut{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};

@@ -11,7 +11,6 @@ namespace steptrace::convert::svg {
 // repeated to an even count, their sum positive), starting `offset` into the pattern; each
 // subpath starts the pattern anew. Every cut spends one of `budget`'s points (see flattened).
 std::vector<Polyline> dashed(const std::vector<Polyline>& polylines,
-                             const std::vector<double>& dashes, double offset,
-                             std::size_t& budget);
+                             const std::vector<double>& dashes, double offset, std::size_t& budget);
 
 }  // namespace steptrace::convert::svg

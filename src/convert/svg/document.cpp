@@ -21,15 +21,16 @@ constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
 constexpr std::size_t kMaxElements = 200000;
 
 constexpr std::array<std::string_view, 26> kProperties = {
-    "fill",          "fill-opacity",      "fill-rule",    "stroke",       "stroke-width",
-    "stroke-opacity", "stroke-dasharray", "stroke-dashoffset", "opacity", "display",
-    "visibility",    "clip-path",         "clip-rule",    "mask",         "filter",
-    "marker-start",  "marker-mid",        "marker-end",   "font-size",    "text-anchor",
-    "overflow",      "color",             "font-family",  "font-weight",  "font-style",
-    "stroke-linecap"};
+    "fill",         "fill-opacity",   "fill-rule",        "stroke",
+    "stroke-width", "stroke-opacity", "stroke-dasharray", "stroke-dashoffset",
+    "opacity",      "display",        "visibility",       "clip-path",
+    "clip-rule",    "mask",           "filter",           "marker-start",
+    "marker-mid",   "marker-end",     "font-size",        "text-anchor",
+    "overflow",     "color",          "font-family",      "font-weight",
+    "font-style",   "stroke-linecap"};
 
-constexpr std::array<std::string_view, 6> kNotInherited = {
-    "opacity", "display", "clip-path", "mask", "filter", "overflow"};
+constexpr std::array<std::string_view, 6> kNotInherited = {"opacity", "display", "clip-path",
+                                                           "mask",    "filter",  "overflow"};
 
 std::string prefixOf(const xmlNs* ns) {
     if (ns == nullptr || ns->href == nullptr) return "";
@@ -103,9 +104,9 @@ Document Document::parse(std::string_view bytes, const std::string& path) {
     context->_private = &first;
     context->sax->serror = &keepFirstError;
     // Entities are expanded (libxml2 bounds their growth); nothing is fetched from the network.
-    xmlDocPtr xml = xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()),
-                                      nullptr, nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOCDATA);
+    xmlDocPtr xml =
+        xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOCDATA);
     if (xml == nullptr || context->wellFormed == 0) {
         if (xml != nullptr) xmlFreeDoc(xml);
         xmlFreeParserCtxt(context);
@@ -131,8 +132,8 @@ Document Document::parse(std::string_view bytes, const std::string& path) {
     const auto build = [&](auto& self, const xmlNode* node, Element* parent) -> void {
         if (document.elements_.size() >= kMaxElements) {
             throw ConvertError(messages::malformedDrawing(
-                path, xmlGetLineNo(node), "more than " + std::to_string(kMaxElements) +
-                                              " elements"));
+                path, xmlGetLineNo(node),
+                "more than " + std::to_string(kMaxElements) + " elements"));
         }
         auto element = std::make_unique<Element>();
         element->name = prefixOf(node->ns) + reinterpret_cast<const char*>(node->name);

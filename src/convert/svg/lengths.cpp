@@ -29,9 +29,8 @@ std::optional<double> parseLength(std::string_view text, LengthAxis axis,
         }
     }
     static const std::pair<std::string_view, double> kUnits[] = {
-        {"mm", kPxPerMm},       {"cm", 10 * kPxPerMm}, {"in", 96.0},
-        {"pt", 96.0 / 72.0},    {"pc", 16.0},          {"em", 0.0},
-        {"ex", 0.0}};
+        {"mm", kPxPerMm}, {"cm", 10 * kPxPerMm}, {"in", 96.0}, {"pt", 96.0 / 72.0},
+        {"pc", 16.0},     {"em", 0.0},           {"ex", 0.0}};
     for (const auto& [name, px] : kUnits) {
         if (unit != name) continue;
         if (name == "em") return *value * context.fontSize;

@@ -40,7 +40,9 @@ Tangents tangentsOf(Vec from, const PathCommand& command, Vec subpathStart) {
     return {};
 }
 
-double degrees(Vec v) { return std::atan2(v.y, v.x) * 180.0 / std::numbers::pi; }
+double degrees(Vec v) {
+    return std::atan2(v.y, v.x) * 180.0 / std::numbers::pi;
+}
 
 // The direction halfway between arriving along `in` and leaving along `out`.
 double bisector(const std::optional<Vec>& in, const std::optional<Vec>& out) {

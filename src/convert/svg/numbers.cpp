@@ -9,8 +9,12 @@ namespace steptrace::convert::svg {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -29,7 +33,9 @@ bool NumberScanner::atEnd() {
     return at_ >= text_.size();
 }
 
-char NumberScanner::peek() { return atEnd() ? '\0' : text_[at_]; }
+char NumberScanner::peek() {
+    return atEnd() ? '\0' : text_[at_];
+}
 
 std::optional<double> NumberScanner::number() {
     skipSpaces();

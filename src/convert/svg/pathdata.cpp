@@ -47,8 +47,8 @@ void appendArc(PathData& path, Vec from, double rx, double ry, double xAxisRotat
     if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
     if (sweep && delta < 0) delta += 2 * std::numbers::pi;
     // Pieces of at most a quarter turn, each a cubic curve.
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(delta) /
-                                                             (std::numbers::pi / 2) - 1e-9)));
+    const int pieces =
+        std::max(1, static_cast<int>(std::ceil(std::abs(delta) / (std::numbers::pi / 2) - 1e-9)));
     const double step = delta / pieces;
     const double handle = 4.0 / 3.0 * std::tan(step / 4);
     const auto onEllipse = [&](double t, double radiusScale, double along) {
@@ -58,8 +58,9 @@ void appendArc(PathData& path, Vec from, double rx, double ry, double xAxisRotat
     };
     for (int i = 0; i < pieces; ++i) {
         const double t0 = theta1 + step * i, t1 = t0 + step;
-        PathCommand cubic{PathOp::Cubic, {onEllipse(t0, 1, handle), onEllipse(t1, 1, -handle),
-                                          onEllipse(t1, 0, 0)}};
+        PathCommand cubic{
+            PathOp::Cubic,
+            {onEllipse(t0, 1, handle), onEllipse(t1, 1, -handle), onEllipse(t1, 0, 0)}};
         if (i == pieces - 1) cubic.p[2] = to;
         path.push_back(cubic);
     }
@@ -71,8 +72,9 @@ PathData parsePathData(std::string_view d) {
     Vec current, subpathStart, lastControl;
     char previous = '\0';
     char command = '\0';
-    const auto isCommand = [](char c) { return std::string_view("MmLlHhVvCcSsQqTtAaZz").find(c) !=
-                                               std::string_view::npos; };
+    const auto isCommand = [](char c) {
+        return std::string_view("MmLlHhVvCcSsQqTtAaZz").find(c) != std::string_view::npos;
+    };
     while (!scanner.atEnd()) {
         const char next = scanner.peek();
         if (isCommand(next)) {
@@ -128,8 +130,8 @@ PathData parsePathData(std::string_view d) {
                 if (!(ok = v.has_value())) break;
                 if (path.back().op == PathOp::Close) path.push_back({PathOp::Move, {current}});
                 Vec p = current;
-                (upper == 'H' ? p.x : p.y) = (relative ? (upper == 'H' ? current.x : current.y)
-                                                       : 0.0) + *v;
+                (upper == 'H' ? p.x : p.y) =
+                    (relative ? (upper == 'H' ? current.x : current.y) : 0.0) + *v;
                 path.push_back({PathOp::Line, {p}});
                 current = p;
                 break;
@@ -145,9 +147,9 @@ PathData parsePathData(std::string_view d) {
                     static_cast<char>(std::toupper(static_cast<unsigned char>(previous)));
                 const bool reflects = quadratic ? (previousUpper == 'Q' || previousUpper == 'T')
                                                 : (previousUpper == 'C' || previousUpper == 'S');
-                const Vec reflected = reflects ? Vec{2 * current.x - lastControl.x,
-                                                     2 * current.y - lastControl.y}
-                                               : current;
+                const Vec reflected =
+                    reflects ? Vec{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
+                             : current;
                 if (smooth) {
                     c1 = reflected;
                 } else if (!(c1 = point())) {

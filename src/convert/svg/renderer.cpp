@@ -105,7 +105,7 @@ bool isGraphic(const Element& element) {
 }
 
 struct Paint {
-    std::optional<Colour> colour;  // none: not painted
+    std::optional<Colour> colour;     // none: not painted
     const Element* server = nullptr;  // a gradient or pattern
 };
 
@@ -141,16 +141,16 @@ public:
         }
         context.ctm = Affine::scale(kMmPerPx, kMmPerPx);
         if (box && width && height) {
-            context.ctm = context.ctm * viewBoxMap(*box, *width, *height,
-                                                   root.attribute("preserveAspectRatio"));
+            context.ctm = context.ctm *
+                          viewBoxMap(*box, *width, *height, root.attribute("preserveAspectRatio"));
             context.lengths.viewportWidth = box->width;
             context.lengths.viewportHeight = box->height;
         } else if (width && height) {
             context.lengths.viewportWidth = *width;
             context.lengths.viewportHeight = *height;
         }
-        context.lengths.fontSize = number(property(context.style, "font-size", ""),
-                                          kDefaultFontSize);
+        context.lengths.fontSize =
+            number(property(context.style, "font-size", ""), kDefaultFontSize);
         if ((width && !(*width > 0)) || (height && !(*height > 0))) {
             return rendered;  // a page of no area shows nothing
         }
@@ -167,8 +167,8 @@ private:
         throw ConvertError(messages::malformedDrawing(path_, element.line, what));
     }
 
-    static std::optional<double> lengthOf(const Element& element, const char* name,
-                                          LengthAxis axis, const LengthContext& lengths) {
+    static std::optional<double> lengthOf(const Element& element, const char* name, LengthAxis axis,
+                                          const LengthContext& lengths) {
         const std::string_view text = element.attribute(name);
         if (text.empty()) return std::nullopt;
         return parseLength(text, axis, lengths);
@@ -189,7 +189,8 @@ private:
         if (number(property(context.style, "opacity", "1"), 1.0) <= 0.0) return std::nullopt;
         context.lengths.fontSize =
             number(property(context.style, "font-size", ""), kDefaultFontSize);
-        if (element.name != "svg") context.ctm = context.ctm * parseTransform(element.attribute("transform"));
+        if (element.name != "svg")
+            context.ctm = context.ctm * parseTransform(element.attribute("transform"));
         if (element.attribute("inkscape:groupmode") == "layer") {
             const std::string_view label = element.attribute("inkscape:label");
             context.layer = std::string(label.empty() ? element.attribute("id") : label);
@@ -268,7 +269,8 @@ private:
         inner.lengths.viewportWidth = w;
         inner.lengths.viewportHeight = h;
         if (const std::optional<ViewBox> box = parseViewBox(element.attribute("viewBox"))) {
-            inner.ctm = inner.ctm * viewBoxMap(*box, w, h, element.attribute("preserveAspectRatio"));
+            inner.ctm =
+                inner.ctm * viewBoxMap(*box, w, h, element.attribute("preserveAspectRatio"));
             inner.lengths.viewportWidth = box->width;
             inner.lengths.viewportHeight = box->height;
         }
@@ -293,7 +295,8 @@ private:
         const Element* target = document_.referenced(href);
         if (target == nullptr) return;
         for (const Element* above = &use; above != nullptr; above = above->parent) {
-            if (above == target) malformed(use, "<use> of \"" + std::string(href) + "\" contains itself");
+            if (above == target)
+                malformed(use, "<use> of \"" + std::string(href) + "\" contains itself");
         }
         if (std::find(useStack_.begin(), useStack_.end(), target) != useStack_.end())
             malformed(use, "<use> of \"" + std::string(href) + "\" refers back to itself");
@@ -390,10 +393,9 @@ private:
         if (visible(context)) {
             const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
             Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
-            const double strokeWidth =
-                parseLength(property(context.style, "stroke-width", "1"), LengthAxis::Other,
-                            context.lengths)
-                    .value_or(1.0);
+            const double strokeWidth = parseLength(property(context.style, "stroke-width", "1"),
+                                                   LengthAxis::Other, context.lengths)
+                                           .value_or(1.0);
             if (!(strokeWidth > 0)) stroke = {};
             for (const Paint* paint : std::initializer_list<const Paint*>{&fill, &stroke}) {
                 if (paint->colour && paint->server && paint->server->name == "pattern")
@@ -414,9 +416,8 @@ private:
                 paths_.push_back(std::move(painted));
             }
         }
-        if (!context.inMarker &&
-            (element.name == "path" || element.name == "line" || element.name == "polyline" ||
-             element.name == "polygon"))
+        if (!context.inMarker && (element.name == "path" || element.name == "line" ||
+                                  element.name == "polyline" || element.name == "polygon"))
             drawMarkers(local, context);
     }
 
@@ -438,20 +439,18 @@ private:
         if (dashes.empty() || !(sum > 0)) return;
         if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
         painted.dashes = std::move(dashes);
-        painted.dashOffset =
-            parseLength(property(context.style, "stroke-dashoffset", "0"), LengthAxis::Other,
-                        context.lengths)
-                .value_or(0) *
-            context.ctm.meanScale();
+        painted.dashOffset = parseLength(property(context.style, "stroke-dashoffset", "0"),
+                                         LengthAxis::Other, context.lengths)
+                                 .value_or(0) *
+                             context.ctm.meanScale();
     }
 
     void drawMarkers(const PathData& local, const Context& context) {
         const std::vector<MarkerVertex> vertices = markerVertices(local);
         if (vertices.empty()) return;
-        const double strokeWidth =
-            parseLength(property(context.style, "stroke-width", "1"), LengthAxis::Other,
-                        context.lengths)
-                .value_or(1.0);
+        const double strokeWidth = parseLength(property(context.style, "stroke-width", "1"),
+                                               LengthAxis::Other, context.lengths)
+                                       .value_or(1.0);
         for (const MarkerVertex& vertex : vertices) {
             const char* name = vertex.kind == VertexKind::Start ? "marker-start"
                                : vertex.kind == VertexKind::End ? "marker-end"
@@ -496,9 +495,9 @@ private:
         Affine content;  // the marker's viewBox (or its own units) in its viewport
         if (const std::optional<ViewBox> box = parseViewBox(marker.attribute("viewBox")))
             content = viewBoxMap(*box, width, height, marker.attribute("preserveAspectRatio"));
-        const Vec reference = content.apply(
-            {lengthOf(marker, "refX", LengthAxis::X, context.lengths).value_or(0),
-             lengthOf(marker, "refY", LengthAxis::Y, context.lengths).value_or(0)});
+        const Vec reference =
+            content.apply({lengthOf(marker, "refX", LengthAxis::X, context.lengths).value_or(0),
+                           lengthOf(marker, "refY", LengthAxis::Y, context.lengths).value_or(0)});
         const Affine viewport = context.ctm * Affine::translate(vertex.at.x, vertex.at.y) *
                                 Affine::rotate(angle) * Affine::scale(scale, scale) *
                                 Affine::translate(-reference.x, -reference.y);
@@ -560,8 +559,7 @@ private:
                                                  const Context& context) {
         if (std::find(clipStack_.begin(), clipStack_.end(), &clipPath) != clipStack_.end())
             malformed(clipPath, "<clipPath> that clips itself");
-        if (clipPath.declared.contains("clip-path"))
-            refuse(clipPath, "<clipPath> with clip-path");
+        if (clipPath.declared.contains("clip-path")) refuse(clipPath, "<clipPath> with clip-path");
         Affine map = context.ctm * parseTransform(clipPath.attribute("transform"));
         if (clipPath.attribute("clipPathUnits") == "objectBoundingBox") {
             const Box box = boundingBox(element, context);
@@ -581,8 +579,9 @@ private:
                 shape = document_.referenced(href);
                 if (shape == nullptr || !isShape(*shape)) continue;
                 childMap = childMap *
-                           Affine::translate(lengthOf(*child, "x", LengthAxis::X, context.lengths).value_or(0),
-                                             lengthOf(*child, "y", LengthAxis::Y, context.lengths).value_or(0)) *
+                           Affine::translate(
+                               lengthOf(*child, "x", LengthAxis::X, context.lengths).value_or(0),
+                               lengthOf(*child, "y", LengthAxis::Y, context.lengths).value_or(0)) *
                            parseTransform(shape->attribute("transform"));
                 style = computedStyle(style, *shape);
             }
@@ -590,9 +589,8 @@ private:
             if (property(style, "display", "") == "none") continue;
             const std::string_view visibility = property(style, "visibility", "visible");
             if (visibility == "hidden" || visibility == "collapse") continue;
-            region->shapes.push_back(
-                {transformed(shapePath(*shape, context.lengths), childMap),
-                 property(style, "clip-rule", "nonzero") == "evenodd"});
+            region->shapes.push_back({transformed(shapePath(*shape, context.lengths), childMap),
+                                      property(style, "clip-rule", "nonzero") == "evenodd"});
         }
         clipStack_.pop_back();
         return region;

@@ -85,7 +85,7 @@ PathData pointsPath(const Element& element, bool closed) {
 }  // namespace
 
 bool isShape(const Element& element) {
-    static constexpr std::string_view kShapes[] = {"path", "rect", "circle", "ellipse",
+    static constexpr std::string_view kShapes[] = {"path", "rect",     "circle", "ellipse",
                                                    "line", "polyline", "polygon"};
     return std::find(std::begin(kShapes), std::end(kShapes), element.name) != std::end(kShapes);
 }

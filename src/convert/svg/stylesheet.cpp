@@ -54,7 +54,8 @@ std::vector<std::pair<std::string, std::string>> parseDeclarations(std::string_v
                 important != std::string_view::npos)
                 value = trimmed(value.substr(0, important));
             const std::string name = lowered(trimmed(declaration.substr(0, colon)));
-            if (!name.empty() && !value.empty()) declarations.emplace_back(name, std::string(value));
+            if (!name.empty() && !value.empty())
+                declarations.emplace_back(name, std::string(value));
         }
         from = end + 1;
     }
@@ -78,7 +79,8 @@ void StyleSheet::addRules(std::string_view text) {
             if (!prelude.empty()) {
                 int depth = 1;
                 std::size_t i = open + 1;
-                for (; i < css.size() && depth > 0; ++i) depth += css[i] == '{' ? 1 : css[i] == '}' ? -1 : 0;
+                for (; i < css.size() && depth > 0; ++i)
+                    depth += css[i] == '{' ? 1 : css[i] == '}' ? -1 : 0;
                 at = i;
             }
             continue;
@@ -94,7 +96,7 @@ void StyleSheet::addRules(std::string_view text) {
                 const char kind = simple[i];
                 const std::size_t nameFrom = (kind == '.' || kind == '#') ? i + 1 : i;
                 std::size_t nameEnd = nameFrom;
-                if (kind == '*' ) {
+                if (kind == '*') {
                     nameEnd = nameFrom + 1;
                 } else {
                     while (nameEnd < simple.size() && isNameChar(simple[nameEnd])) ++nameEnd;
@@ -141,9 +143,8 @@ std::vector<std::pair<std::string, std::string>> StyleSheet::declarationsFor(
             continue;
         matching.push_back(&rule);
     }
-    std::stable_sort(matching.begin(), matching.end(), [](const Rule* a, const Rule* b) {
-        return a->specificity < b->specificity;
-    });
+    std::stable_sort(matching.begin(), matching.end(),
+                     [](const Rule* a, const Rule* b) { return a->specificity < b->specificity; });
     std::vector<std::pair<std::string, std::string>> declarations;
     for (const Rule* rule : matching)
         declarations.insert(declarations.end(), rule->declarations.begin(),

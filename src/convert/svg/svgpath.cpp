@@ -7,6 +7,7 @@
 
 #include "convert/converterror.h"
 #include "convert/flatten.h"
+#include "text/messages.h"
 
 namespace steptrace::convert::svg {
 
@@ -16,7 +17,9 @@ Affine Affine::operator*(const Affine& inner) const {
             a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
 }
 
-double Affine::meanScale() const { return std::sqrt(std::abs(a * d - b * c)); }
+double Affine::meanScale() const {
+    return std::sqrt(std::abs(a * d - b * c));
+}
 
 Affine Affine::rotate(double degrees) {
     const double radians = degrees * std::numbers::pi / 180.0;
@@ -34,7 +37,7 @@ PathData transformed(PathData path, const Affine& map) {
 std::vector<Polyline> flattened(const PathData& path, double tolerance, std::size_t& budget) {
     std::vector<Polyline> polylines;
     const auto spend = [&](std::size_t points) {
-        if (points > budget) throw ConvertError("the drawing has too many points to plot");
+        if (points > budget) throw ConvertError(messages::drawingTooManyPoints(kMaxPoints));
         budget -= points;
     };
     Vec start;

@@ -46,8 +46,12 @@ struct Polyline {
 
 PathData transformed(PathData path, const Affine& map);
 
+// Points the flattening, dashing and clipping of one drawing may make: a bound on memory and
+// time.
+inline constexpr std::size_t kMaxPoints = 4000000;
+
 // The polylines of `path`, each curve within `tolerance` of it. `budget` counts the points
-// that may still be made; the flattening throws the reader's error when it runs out.
+// that may still be made (kMaxPoints for a drawing); it throws ConvertError when they run out.
 std::vector<Polyline> flattened(const PathData& path, double tolerance, std::size_t& budget);
 
 // The box around the points of `polylines`; false when there is none.

@@ -22,8 +22,6 @@ namespace {
 
 // Larger than any drawing for a plotter; a bound on memory before the XML is parsed.
 constexpr std::streamoff kMaxFileBytes = 64 << 20;
-// Points the flattening, dashing and clipping may make: a bound on memory and time.
-constexpr std::size_t kMaxPoints = 4000000;
 
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -43,7 +41,7 @@ double flatteningTolerance(const svg::Rendered& rendered, const ConvertOptions& 
     ExtentMm extent;
     for (const svg::PaintedPath& painted : rendered.paths) {
         for (const svg::PathCommand& command : painted.path) {
-            const int points = command.op == svg::PathOp::Cubic ? 3
+            const int points = command.op == svg::PathOp::Cubic   ? 3
                                : command.op == svg::PathOp::Close ? 0
                                                                   : 1;
             for (int i = 0; i < points; ++i) {
@@ -88,8 +86,8 @@ bool repeats(const std::vector<svg::PaintedPath>& paths, std::size_t index) {
     const svg::PaintedPath& a = paths[index - 1];
     const svg::PaintedPath& b = paths[index];
     if (a.layer != b.layer || a.filled != b.filled || a.stroked != b.stroked ||
-        a.evenOdd != b.evenOdd || a.dashes != b.dashes ||
-        a.dashOffset != b.dashOffset || a.clips != b.clips || a.path.size() != b.path.size())
+        a.evenOdd != b.evenOdd || a.dashes != b.dashes || a.dashOffset != b.dashOffset ||
+        a.clips != b.clips || a.path.size() != b.path.size())
         return false;
     for (std::size_t i = 0; i < a.path.size(); ++i) {
         if (a.path[i].op != b.path[i].op) return false;
@@ -108,7 +106,7 @@ DrawingMm readSvgText(std::string_view bytes, const std::string& path,
     const svg::Document document = svg::Document::parse(bytes, path);
     const svg::Rendered rendered = svg::render(document, path, svg::TextMode::Stroke);
     const double tolerance_mm = flatteningTolerance(rendered, options);
-    std::size_t budget = kMaxPoints;
+    std::size_t budget = svg::kMaxPoints;
     DrawingMm drawing;
     for (std::size_t index = 0; index < rendered.paths.size(); ++index) {
         if (repeats(rendered.paths, index)) continue;
@@ -156,8 +154,8 @@ DrawingMm readSvgText(std::string_view bytes, const std::string& path,
     }
     // The page is the paper: what lies beyond it is cut off, as a renderer cuts it.
     if (rendered.page.width_mm && rendered.page.height_mm)
-        drawing = clippedToPage(std::move(drawing), *rendered.page.width_mm,
-                                *rendered.page.height_mm);
+        drawing =
+            clippedToPage(std::move(drawing), *rendered.page.width_mm, *rendered.page.height_mm);
     return drawing;
 }
 

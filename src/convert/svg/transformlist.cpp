@@ -15,7 +15,8 @@ std::optional<Affine> transformOf(std::string_view name, const std::vector<doubl
     const std::size_t n = v.size();
     const auto tangent = [](double degrees) { return std::tan(degrees * std::numbers::pi / 180); };
     if (name == "matrix" && n == 6) return Affine{v[0], v[1], v[2], v[3], v[4], v[5]};
-    if (name == "translate" && (n == 1 || n == 2)) return Affine::translate(v[0], n == 2 ? v[1] : 0);
+    if (name == "translate" && (n == 1 || n == 2))
+        return Affine::translate(v[0], n == 2 ? v[1] : 0);
     if (name == "scale" && (n == 1 || n == 2)) return Affine::scale(v[0], n == 2 ? v[1] : v[0]);
     if (name == "rotate" && n == 1) return Affine::rotate(v[0]);
     if (name == "rotate" && n == 3)

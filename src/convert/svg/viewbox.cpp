@@ -24,8 +24,7 @@ Affine viewBoxMap(const ViewBox& box, double width, double height,
     if (align == "defer") words >> align;
     words >> meetOrSlice;
     double scaleX = width / box.width, scaleY = height / box.height;
-    if (align == "none")
-        return Affine::scale(scaleX, scaleY) * Affine::translate(-box.x, -box.y);
+    if (align == "none") return Affine::scale(scaleX, scaleY) * Affine::translate(-box.x, -box.y);
     double alignX = 0.5, alignY = 0.5;
     if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
         const auto part = [](std::string_view name) {
@@ -34,8 +33,8 @@ Affine viewBoxMap(const ViewBox& box, double width, double height,
         alignX = part(std::string_view(align).substr(1, 3));
         alignY = part(std::string_view(align).substr(5, 3));
     }
-    const double scale = meetOrSlice == "slice" ? std::max(scaleX, scaleY)
-                                                : std::min(scaleX, scaleY);
+    const double scale =
+        meetOrSlice == "slice" ? std::max(scaleX, scaleY) : std::min(scaleX, scaleY);
     const double offsetX = (width - box.width * scale) * alignX;
     const double offsetY = (height - box.height * scale) * alignY;
     return Affine::translate(offsetX, offsetY) * Affine::scale(scale, scale) *

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/svg/document.h"
+#include "convert/svg/viewbox.h"
 #include "plot/plotloader.h"
 #include "plotter/twinrun.h"
 #include "ui/drawing/drawingfixture.h"
-#include "convert/svg/document.h"
-#include "convert/svg/viewbox.h"
 
 namespace steptrace::ui::test {
 namespace {
