@@ -29,6 +29,7 @@ constexpr double kDefaultFontSize = 12.0;
 // Bounds on the work a document may ask for through <use>: nesting, and elements drawn.
 constexpr std::size_t kMaxUseDepth = 32;
 constexpr std::size_t kMaxElementsDrawn = 1000000;
+constexpr std::size_t kMaxDepth = 1024;
 
 struct Context {
     Affine ctm;  // user units to page millimetres
@@ -220,6 +221,16 @@ private:
     void draw(const Element& element, const Context& parent) {
         if (!passesConditions(element)) return;
         if (!isContainer(element) && !isGraphic(element)) return;
+        // Groups within uses within groups: a bound on the walk's stack.
+        if (depth_ >= kMaxDepth)
+            malformed(element, "elements nested more than " + std::to_string(kMaxDepth) +
+                                   " deep (through <use>)");
+        ++depth_;
+        drawInside(element, parent);
+        --depth_;
+    }
+
+    void drawInside(const Element& element, const Context& parent) {
         const std::optional<Context> context = enter(element, parent);
         if (!context) return;
         if (element.name == "svg") {
@@ -634,6 +645,7 @@ private:
     std::vector<const Element*> useStack_;
     std::vector<const Element*> clipStack_;
     std::size_t elementsDrawn_ = 0;
+    std::size_t depth_ = 0;
 };
 
 }  // namespace
