@@ -101,7 +101,7 @@ tsan build-tsan/tests/stress_tests --gtest_brief=1 --gtest_filter='ClosingMidRun
 step "libFuzzer: each target for 60 s"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSTEPTRACE_BUILD_FUZZ=ON \
     -DSTEPTRACE_BUILD_TESTS=OFF -DSTEPTRACE_BUILD_BENCH=OFF -DSTEPTRACE_BUILD_GUI=OFF >/dev/null
-fuzz_targets=(fuzz_plotload fuzz_textconv fuzz_hpgl fuzz_hpglread)
+fuzz_targets=(fuzz_plotload fuzz_textconv fuzz_hpgl fuzz_hpglread fuzz_svg)
 cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]}"
 # New inputs go to the build folder; the checked-in seeds are only read. The targets run side by
 # side, one per core.

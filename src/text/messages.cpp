@@ -223,6 +223,15 @@ std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_
     return text;
 }
 
+std::string drawingTooManyPoints(std::int64_t limit) {
+    return "the drawing needs more than " + std::to_string(limit) +
+           " points to plot: draw it with fewer curves and dashes, or a larger --tolerance";
+}
+
+std::string drawingTooFarToClip() {
+    return "the drawing has a point too far away to cut it to its clip path";
+}
+
 std::string drawingTooFarFromPage(double width_mm, double height_mm) {
     char text[200];
     std::snprintf(text, sizeof text,

@@ -92,6 +92,10 @@ std::string drawingNeedsMoreRecords(std::int64_t capacity);
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm);
 // A drawing with a point too far from its page to cut it there.
 std::string drawingTooFarFromPage(double width_mm, double height_mm);
+// A drawing whose curves, dashes and clips would make more points than the reader keeps.
+std::string drawingTooManyPoints(std::int64_t limit);
+// A drawing with a point too far away to be cut to a clip path.
+std::string drawingTooFarToClip();
 // --layer names a layer the drawing does not have.
 std::string noSuchLayer(std::string_view path, std::string_view layer,
                         const std::vector<std::string>& layers);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "convert/qt/svgreader.h"
+#include "convert/svg/svgreader.h"
 
 namespace steptrace::test {
 namespace {

@@ -46,7 +46,7 @@ TEST(ConvertErrorsTest, EachBadInputHasItsMessage) {
          "'" + fixturePath("rectangle.dxf") +
              "' is not a drawing steptrace-convert reads (.svg, .plt, .hpgl or .hpg)"},
         {"MalformedSvg", fixturePath("malformed.svg"),
-         fixturePath("malformed.svg") + ": line 4: Opening and ending tag mismatch."},
+         fixturePath("malformed.svg") + ": line 4: Opening and ending tag mismatch: line line 3 and svg"},
         {"NotSvg", fixturePath("notsvg.svg"),
          fixturePath("notsvg.svg") + ": line 1: the root element is <html>, not <svg>"},
         {"MalformedHpgl", fixturePath("malformed.plt"),

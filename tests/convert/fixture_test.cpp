@@ -9,7 +9,7 @@
 
 #include "convert/hpglreader.h"
 #include "convert/qt/convertdrawing.h"
-#include "convert/qt/svgreader.h"
+#include "convert/svg/svgreader.h"
 #include "text/textfile.h"
 #include "twinprobe.h"
 

@@ -1,5 +1,5 @@
-// What the SVG reader would plot otherwise than a renderer draws it is refused in one line that
-// names it and its line.
+// What the SVG reader cannot plot as a renderer draws it (masks, filters, patterns, images) is
+// refused in one line that names it and its line, and only when it would paint.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,28 +19,23 @@ struct Refusal {
 
 TEST(SvgRefusalTest, EachFeatureIsNamedWithItsLine) {
     const Refusal cases[] = {
-        {"NestedSvg", "<svg x='5' width='10' height='10'><rect width='5' height='5'/></svg>",
-         "<svg>"},
-        {"Symbol", "<symbol id='s'><rect width='5' height='5'/></symbol>", "<symbol>"},
-        {"Switch", "<switch><rect width='5' height='5'/></switch>", "<switch>"},
-        {"ClipPath", "<clipPath id='c'><rect width='5' height='5'/></clipPath>", "<clipPath>"},
-        {"Mask", "<mask id='m'><rect width='5' height='5'/></mask>", "<mask>"},
-        {"Marker", "<marker id='m'><path d='M0 0 L5 5'/></marker>", "<marker>"},
-        {"Pattern", "<pattern id='p'><path d='M0 0 L5 5'/></pattern>", "<pattern>"},
-        {"SystemLanguage", "<rect systemLanguage='en' width='5' height='5'/>",
-         "<rect> with systemLanguage"},
-        {"Dashes", "<line x2='9' stroke='black' stroke-dasharray='2 1'/>",
-         "<line> with stroke-dasharray"},
-        {"DashesInStyle", "<line x2='9' style='stroke:black; stroke-dasharray: 2'/>",
-         "<line> with stroke-dasharray"},
-        {"Hidden", "<rect visibility='hidden' width='5' height='5'/>",
-         "<rect> with visibility hidden"},
-        {"OpacityZero", "<g style='opacity:0'><rect width='5' height='5'/></g>",
-         "<g> with opacity 0"},
-        {"Transparent", "<rect fill='transparent' width='5' height='5'/>",
-         "<rect> with fill transparent"},
-        {"Percent", "<rect width='50%' height='5'/>", "<rect> with width=\"50%\""},
-        {"Millimetres", "<circle r='5mm'/>", "<circle> with r=\"5mm\""},
+        {"Mask",
+         "<mask id='m'><rect width='5' height='5' fill='white'/></mask><rect mask='url(#m)' "
+         "width='5' height='5'/>",
+         "<mask>"},
+        {"MaskOnGroup", "<mask id='m'/><g style='mask: url(#m)'><rect width='5' height='5'/></g>",
+         "<mask>"},
+        {"Filter", "<filter id='f'/><rect filter='url(#f)' width='5' height='5'/>", "<filter>"},
+        {"Pattern",
+         "<pattern id='p' width='2' height='2'><path d='M0 0 L2 2' stroke='black'/></pattern>"
+         "<rect fill='url(#p)' width='5' height='5'/>",
+         "<pattern>"},
+        {"Image", "<image width='5' height='5' href='a.png'/>", "<image>"},
+        {"ClippedClipPath",
+         "<clipPath id='c' clip-path='url(#d)'><rect width='5' height='5'/></clipPath>"
+         "<clipPath id='d'><rect width='4' height='4'/></clipPath>"
+         "<rect clip-path='url(#c)' width='5' height='5'/>",
+         "<clipPath> with clip-path"},
     };
     const std::filesystem::path path = std::filesystem::temp_directory_path() /
                                        ("steptrace-refusal-" + std::to_string(::getpid()) + ".svg");
@@ -58,10 +53,14 @@ TEST(SvgRefusalTest, EachFeatureIsNamedWithItsLine) {
                 << c.name;
         }
     }
-    // The same page with none of them converts; px and plain numbers are user units.
+    // The same elements that paint nothing are no reason to refuse: a mask or filter on what is
+    // not painted, a pattern defined and not used, an image hidden.
     std::ofstream(path) << "<svg xmlns='http://www.w3.org/2000/svg' width='20mm' height='20mm' "
-                           "viewBox='0 0 20 20'><rect width='9px' height='9' stroke='black' "
-                           "stroke-dasharray='none' opacity='1'/></svg>";
+                           "viewBox='0 0 20 20'><mask id='m'/><filter id='f'/>"
+                           "<pattern id='p'><rect width='1' height='1'/></pattern>"
+                           "<rect mask='url(#m)' filter='url(#f)' width='5' height='5' "
+                           "fill='none'/><image visibility='hidden' width='5' height='5'/>"
+                           "<rect width='9px' height='9' stroke='black' fill='none'/></svg>";
     EXPECT_NO_THROW(convert::convertDrawing(path.string(), convert::ConvertOptions{}));
     std::filesystem::remove(path);
 }

@@ -1,6 +1,5 @@
 // steptrace-convert: an SVG or HPGL drawing in, a plot file that lands exactly out, and one
 // JSON line with its figures.
-#include <QGuiApplication>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -69,10 +68,6 @@ void reportIgnored(const std::vector<std::string>& ignored) {
     std::cerr << '\n';
 }
 
-void dropQtNotices(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -85,11 +80,6 @@ int main(int argc, char* argv[]) {
         std::cerr << "steptrace-convert: " << error.what() << '\n' << kUsage;
         return kExitUsage;
     }
-    // Qt SVG lays out text with fonts, which need the GUI application; no window is shown.
-    // Qt's own start-up notices would break the one-line output on standard error.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(dropQtNotices);
-    QGuiApplication app(argc, argv);
 
     try {
         if (!line.layers) {

@@ -13,7 +13,7 @@
 #include "convert/converterror.h"
 #include "convert/hpglreader.h"
 #include "convert/layers.h"
-#include "convert/qt/svgreader.h"
+#include "convert/svg/svgreader.h"
 #include "text/messages.h"
 
 namespace steptrace::convert {
@@ -67,8 +67,7 @@ DrawingMm readDrawing(const std::string& path, const ConvertOptions& options,
     const DrawingFormat format = drawingFormatOf(path);
     checkNotAFolder(path);
     if (format == DrawingFormat::Svg) return readSvg(path, options);
-    return withinHpglReach(readHpgl(readText(path), path, options.tolerance_mm, ignored),
-                           moved_mm);
+    return withinHpglReach(readHpgl(readText(path), path, options.tolerance_mm, ignored), moved_mm);
 }
 
 }  // namespace

@@ -13,13 +13,14 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "convert/svg/document.h"
+#include "convert/svg/viewbox.h"
 #include "plot/plotloader.h"
 #include "plotter/twinrun.h"
 #include "ui/drawing/drawingfixture.h"
@@ -385,12 +386,19 @@ TEST_F(DrawingWindowTest, ExportsTheWholeDrawingAsPngAndSvg) {
     EXPECT_EQ(image.width(), 1000);
     EXPECT_EQ(image.size(), drawing.View->renderedSize(1000));
     // The drawing in steps, whatever the zoom: the view box takes in the hard stops.
-    const QSvgRenderer renderer(svg);
-    ASSERT_TRUE(renderer.isValid());
+    QFile exported(svg);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray bytes = exported.readAll();
+    const convert::svg::Document document =
+        convert::svg::Document::parse(std::string_view(bytes.data(), bytes.size()), "drawing.svg");
+    const std::optional<convert::svg::ViewBox> box =
+        convert::svg::parseViewBox(document.root().attribute("viewBox"));
+    ASSERT_TRUE(box.has_value());
     const PlotterGeometry& area = drawing.View->travelArea();
-    EXPECT_TRUE(renderer.viewBoxF().contains(QRectF(-kHardStopOvertravel, -kHardStopOvertravel,
-                                                    area.width + 2 * kHardStopOvertravel,
-                                                    area.height + 2 * kHardStopOvertravel)));
+    EXPECT_TRUE(QRectF(box->x, box->y, box->width, box->height)
+                    .contains(QRectF(-kHardStopOvertravel, -kHardStopOvertravel,
+                                     area.width + 2 * kHardStopOvertravel,
+                                     area.height + 2 * kHardStopOvertravel)));
 }
 
 TEST_F(DrawingWindowTest, ExportToAMissingFolderSaysWhereItCouldNotSave) {

@@ -1,0 +1,657 @@
+// The document walk. Each element is drawn in a context: its map to the page, its computed
+// style, the viewport its percentages refer to, the clips around it, and its layer.
+#include "convert/svg/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "convert/converterror.h"
+#include "convert/strokefont.h"
+#include "convert/svg/colour.h"
+#include "convert/svg/lengths.h"
+#include "convert/svg/markers.h"
+#include "convert/svg/numbers.h"
+#include "convert/svg/shapes.h"
+#include "convert/svg/transformlist.h"
+#include "convert/svg/viewbox.h"
+#include "text/messages.h"
+
+namespace steptrace::convert::svg {
+
+namespace {
+
+using Style = std::map<std::string, std::string, std::less<>>;
+
+constexpr double kMmPerPx = 25.4 / 96.0;
+constexpr double kDefaultFontSize = 12.0;
+// Bounds on the work a document may ask for through <use>: nesting, and elements drawn.
+constexpr std::size_t kMaxUseDepth = 32;
+constexpr std::size_t kMaxElementsDrawn = 1000000;
+constexpr std::size_t kMaxDepth = 1024;
+
+struct Context {
+    Affine ctm;  // user units to page millimetres
+    Style style;
+    LengthContext lengths;
+    std::vector<std::shared_ptr<const ClipRegion>> clips;
+    std::string layer;
+    const Element* refusedBy = nullptr;  // a mask or filter above: painting is refused
+    std::string refusedAs;
+    bool inMarker = false;
+};
+
+std::string_view property(const Style& style, std::string_view name, std::string_view fallback) {
+    const auto found = style.find(name);
+    return found == style.end() ? fallback : std::string_view(found->second);
+}
+
+double number(std::string_view text, double fallback) {
+    const std::optional<double> value = parseNumberOrPercent(text);
+    return value ? *value : fallback;
+}
+
+// The element's computed style: the parent's inherited properties, then its own declarations.
+Style computedStyle(const Style& parent, const Element& element) {
+    Style style;
+    for (const auto& [name, value] : parent) {
+        if (isInherited(name)) style[name] = value;
+    }
+    const double parentFontSize = number(property(parent, "font-size", ""), kDefaultFontSize);
+    for (const auto& [name, value] : element.declared) {
+        if (value == "inherit") {
+            if (const auto found = parent.find(name); found != parent.end())
+                style[name] = found->second;
+            continue;
+        }
+        if (name == "font-size") {
+            LengthContext relative{parentFontSize, parentFontSize, parentFontSize};
+            if (const auto size = parseLength(value, LengthAxis::X, relative))
+                style[name] = std::to_string(*size);
+            continue;
+        }
+        style[name] = value;
+    }
+    return style;
+}
+
+// The style of an element drawn away from its place (a marker's or a clip's content).
+Style styleFromRoot(const Element& element) {
+    if (element.parent == nullptr) return computedStyle({}, element);
+    return computedStyle(styleFromRoot(*element.parent), element);
+}
+
+bool passesConditions(const Element& element) {
+    if (element.has("requiredExtensions")) return false;
+    if (element.has("systemLanguage")) {
+        std::stringstream languages{std::string(element.attribute("systemLanguage"))};
+        for (std::string language; std::getline(languages, language, ',');) {
+            const std::string_view name = trimmed(language);
+            if (name == "en" || name.starts_with("en-")) return true;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool isContainer(const Element& element) {
+    return element.name == "g" || element.name == "a" || element.name == "svg" ||
+           element.name == "switch";
+}
+
+bool isGraphic(const Element& element) {
+    return isShape(element) || element.name == "text" || element.name == "use" ||
+           element.name == "image";
+}
+
+struct Paint {
+    std::optional<Colour> colour;     // none: not painted
+    const Element* server = nullptr;  // a gradient or pattern
+};
+
+class Renderer {
+public:
+    Renderer(const Document& document, std::string path, TextMode text)
+        : document_(document), path_(std::move(path)), text_(text) {}
+
+    Rendered run() {
+        const Element& root = document_.root();
+        Context context;
+        context.style = computedStyle({}, root);
+        const LengthContext initial{};
+        const std::optional<ViewBox> box = parseViewBox(root.attribute("viewBox"));
+        // A percentage of no viewport reads as none: the viewBox's size instead.
+        const auto pageLength = [&](const char* name, LengthAxis axis) -> std::optional<double> {
+            if (root.attribute(name).ends_with('%')) return std::nullopt;
+            return lengthOf(root, name, axis, initial);
+        };
+        std::optional<double> width = pageLength("width", LengthAxis::X);
+        std::optional<double> height = pageLength("height", LengthAxis::Y);
+        if (box && !width && !height) {
+            width = box->width;
+            height = box->height;
+        } else if (box && !width) {
+            width = *height * box->width / box->height;
+        } else if (box && !height) {
+            height = *width * box->height / box->width;
+        }
+        Rendered rendered;
+        if (width && height && *width > 0 && *height > 0) {
+            rendered.page = {*width * kMmPerPx, *height * kMmPerPx};
+        }
+        context.ctm = Affine::scale(kMmPerPx, kMmPerPx);
+        if (box && width && height) {
+            context.ctm = context.ctm *
+                          viewBoxMap(*box, *width, *height, root.attribute("preserveAspectRatio"));
+            context.lengths.viewportWidth = box->width;
+            context.lengths.viewportHeight = box->height;
+        } else if (width && height) {
+            context.lengths.viewportWidth = *width;
+            context.lengths.viewportHeight = *height;
+        }
+        context.lengths.fontSize =
+            number(property(context.style, "font-size", ""), kDefaultFontSize);
+        if ((width && !(*width > 0)) || (height && !(*height > 0))) {
+            return rendered;  // a page of no area shows nothing
+        }
+        drawChildren(root, context);
+        rendered.paths = std::move(paths_);
+        return rendered;
+    }
+
+private:
+    [[noreturn]] void refuse(const Element& element, const std::string& what) const {
+        throw ConvertError(messages::svgNotDrawn(path_, element.line, what));
+    }
+    [[noreturn]] void malformed(const Element& element, const std::string& what) const {
+        throw ConvertError(messages::malformedDrawing(path_, element.line, what));
+    }
+
+    static std::optional<double> lengthOf(const Element& element, const char* name, LengthAxis axis,
+                                          const LengthContext& lengths) {
+        const std::string_view text = element.attribute(name);
+        if (text.empty()) return std::nullopt;
+        return parseLength(text, axis, lengths);
+    }
+
+    void drawChildren(const Element& element, const Context& context) {
+        for (const Element* child : element.children) draw(*child, context);
+    }
+
+    // The context of `element` inside `parent`, or none when it and its content draw nothing.
+    std::optional<Context> enter(const Element& element, const Context& parent) {
+        if (++elementsDrawn_ > kMaxElementsDrawn)
+            malformed(element, "more than " + std::to_string(kMaxElementsDrawn) +
+                                   " elements to draw (through <use>)");
+        Context context = parent;
+        context.style = computedStyle(parent.style, element);
+        if (property(context.style, "display", "") == "none") return std::nullopt;
+        if (number(property(context.style, "opacity", "1"), 1.0) <= 0.0) return std::nullopt;
+        context.lengths.fontSize =
+            number(property(context.style, "font-size", ""), kDefaultFontSize);
+        if (element.name != "svg")
+            context.ctm = context.ctm * parseTransform(element.attribute("transform"));
+        if (element.attribute("inkscape:groupmode") == "layer") {
+            const std::string_view label = element.attribute("inkscape:label");
+            context.layer = std::string(label.empty() ? element.attribute("id") : label);
+        }
+        // Masks and filters change what is painted; a link to nothing hides the element.
+        for (const char* effect : {"mask", "filter"}) {
+            const std::string_view value = property(context.style, effect, "none");
+            if (value == "none") continue;
+            const Element* target = document_.referenced(value);
+            if (target == nullptr || target->name != effect) return std::nullopt;
+            if (context.refusedBy == nullptr) {
+                context.refusedBy = target;
+                context.refusedAs = "<" + std::string(effect) + ">";
+            }
+        }
+        const std::string_view clip = property(context.style, "clip-path", "none");
+        if (clip != "none") {
+            const Element* target = document_.referenced(clip);
+            if (target == nullptr || target->name != "clipPath") return std::nullopt;
+            std::shared_ptr<const ClipRegion> region = clipRegion(*target, element, context);
+            if (!region) return std::nullopt;
+            context.clips.push_back(std::move(region));
+        }
+        return context;
+    }
+
+    void draw(const Element& element, const Context& parent) {
+        if (!passesConditions(element)) return;
+        if (!isContainer(element) && !isGraphic(element)) return;
+        // Groups within uses within groups: a bound on the walk's stack.
+        if (depth_ >= kMaxDepth)
+            malformed(element, "elements nested more than " + std::to_string(kMaxDepth) +
+                                   " deep (through <use>)");
+        ++depth_;
+        drawInside(element, parent);
+        --depth_;
+    }
+
+    void drawInside(const Element& element, const Context& parent) {
+        const std::optional<Context> context = enter(element, parent);
+        if (!context) return;
+        if (element.name == "svg") {
+            drawViewport(element, *context, std::nullopt, std::nullopt, true);
+        } else if (element.name == "switch") {
+            // The first child whose conditions hold is chosen, even one that draws nothing.
+            for (const Element* child : element.children) {
+                if (!passesConditions(*child)) continue;
+                draw(*child, *context);
+                break;
+            }
+        } else if (element.name == "g" || element.name == "a") {
+            drawChildren(element, *context);
+        } else if (element.name == "use") {
+            drawUse(element, *context);
+        } else if (element.name == "text") {
+            drawText(element, *context);
+        } else if (element.name == "image") {
+            if (visible(*context)) refuse(element, "<image>");
+        } else {
+            drawShape(element, shapePath(element, context->lengths), *context);
+        }
+    }
+
+    // A nested viewport: x, y, width and height in the parent's units, its viewBox fitted in,
+    // what lies beyond cut off when `clipped` unless its overflow is visible.
+    void drawViewport(const Element& element, const Context& context,
+                      std::optional<std::string_view> width, std::optional<std::string_view> height,
+                      bool clipped) {
+        const LengthContext& outer = context.lengths;
+        const double x = lengthOf(element, "x", LengthAxis::X, outer).value_or(0);
+        const double y = lengthOf(element, "y", LengthAxis::Y, outer).value_or(0);
+        const auto size = [&](std::optional<std::string_view> given, const char* name,
+                              LengthAxis axis) {
+            std::string_view text = given ? *given : element.attribute(name);
+            if (text.empty()) text = "100%";
+            return parseLength(text, axis, outer).value_or(0);
+        };
+        const double w = size(width, "width", LengthAxis::X);
+        const double h = size(height, "height", LengthAxis::Y);
+        if (!(w > 0) || !(h > 0)) return;
+        Context inner = context;
+        inner.ctm = context.ctm * Affine::translate(x, y);
+        const std::string_view overflow = property(context.style, "overflow", "hidden");
+        if (clipped && overflow != "visible" && overflow != "auto")
+            inner.clips.push_back(rectRegion(inner.ctm, w, h));
+        inner.lengths.viewportWidth = w;
+        inner.lengths.viewportHeight = h;
+        if (const std::optional<ViewBox> box = parseViewBox(element.attribute("viewBox"))) {
+            inner.ctm =
+                inner.ctm * viewBoxMap(*box, w, h, element.attribute("preserveAspectRatio"));
+            inner.lengths.viewportWidth = box->width;
+            inner.lengths.viewportHeight = box->height;
+        }
+        drawChildren(element, inner);
+    }
+
+    static std::shared_ptr<const ClipRegion> rectRegion(const Affine& map, double w, double h) {
+        auto region = std::make_shared<ClipRegion>();
+        region->shapes.push_back({transformed({{PathOp::Move, {{0, 0}}},
+                                               {PathOp::Line, {{w, 0}}},
+                                               {PathOp::Line, {{w, h}}},
+                                               {PathOp::Line, {{0, h}}},
+                                               {PathOp::Close, {}}},
+                                              map),
+                                  false});
+        return region;
+    }
+
+    void drawUse(const Element& use, Context context) {
+        std::string_view href = use.attribute("xlink:href");
+        if (href.empty()) href = use.attribute("href");
+        const Element* target = document_.referenced(href);
+        if (target == nullptr) return;
+        for (const Element* above = &use; above != nullptr; above = above->parent) {
+            if (above == target)
+                malformed(use, "<use> of \"" + std::string(href) + "\" contains itself");
+        }
+        if (std::find(useStack_.begin(), useStack_.end(), target) != useStack_.end())
+            malformed(use, "<use> of \"" + std::string(href) + "\" refers back to itself");
+        if (useStack_.size() >= kMaxUseDepth)
+            malformed(use, "<use> nested more than " + std::to_string(kMaxUseDepth) + " deep");
+        useStack_.push_back(target);
+        const double x = lengthOf(use, "x", LengthAxis::X, context.lengths).value_or(0);
+        const double y = lengthOf(use, "y", LengthAxis::Y, context.lengths).value_or(0);
+        context.ctm = context.ctm * Affine::translate(x, y);
+        const auto given = [&](const char* name) -> std::optional<std::string_view> {
+            if (use.has(name)) return use.attribute(name);
+            return std::nullopt;
+        };
+        if (target->name == "symbol") {
+            // A symbol's viewport is the use's size; what it draws beyond shows, as renderers
+            // show it.
+            if (std::optional<Context> inner = enter(*target, context)) {
+                inner->ctm = context.ctm;
+                drawViewport(*target, *inner, given("width"), given("height"), false);
+            }
+        } else if (target->name == "svg") {
+            if (std::optional<Context> inner = enter(*target, context))
+                drawViewport(*target, *inner, std::nullopt, std::nullopt, true);
+        } else {
+            draw(*target, context);
+        }
+        useStack_.pop_back();
+    }
+
+    static bool visible(const Context& context) {
+        const std::string_view visibility = property(context.style, "visibility", "visible");
+        return visibility != "hidden" && visibility != "collapse";
+    }
+
+    // A fill or stroke: its colour when it paints, else none.
+    Paint paintOf(const Context& context, const char* name, const char* opacityName,
+                  std::string_view fallback) {
+        std::string_view value = property(context.style, name, fallback);
+        Paint paint;
+        if (value.starts_with("url(")) {
+            paint.server = document_.referenced(value);
+            if (paint.server != nullptr && paint.server->name != "linearGradient" &&
+                paint.server->name != "radialGradient" && paint.server->name != "pattern")
+                paint.server = nullptr;
+            const std::size_t close = value.find(')');
+            const std::string_view after =
+                close == std::string_view::npos ? "" : trimmed(value.substr(close + 1));
+            if (paint.server == nullptr) {
+                if (after.empty() || after == "none") return {};
+                value = after;
+            } else {
+                paint.colour = Colour{};
+                if (paint.server->name == "linearGradient" ||
+                    paint.server->name == "radialGradient")
+                    paint.colour = gradientColour(*paint.server);
+                return withOpacity(paint, context, opacityName);
+            }
+        }
+        if (value == "none") return {};
+        if (value == "currentColor" || value == "currentcolor")
+            value = property(context.style, "color", "black");
+        paint.colour = parseColour(value);
+        if (!paint.colour) paint.colour = Colour{};  // unreadable: black, the initial value
+        return withOpacity(paint, context, opacityName);
+    }
+
+    // A gradient's layer colour: its first stop's, following its href to the stops.
+    std::optional<Colour> gradientColour(const Element& gradient) {
+        const Element* current = &gradient;
+        for (int hops = 0; current != nullptr && hops < 8; ++hops) {
+            for (const Element* stop : current->children) {
+                if (stop->name != "stop") continue;
+                const Style style = computedStyle(styleFromRoot(*current), *stop);
+                const std::optional<Colour> colour =
+                    parseColour(property(style, "stop-color", "black"));
+                return colour ? *colour : Colour{};
+            }
+            std::string_view href = current->attribute("xlink:href");
+            if (href.empty()) href = current->attribute("href");
+            current = document_.referenced(href);
+        }
+        return Colour{};
+    }
+
+    static Paint withOpacity(Paint paint, const Context& context, const char* opacityName) {
+        if (paint.colour && (paint.colour->alpha <= 0.0 ||
+                             number(property(context.style, opacityName, "1"), 1.0) <= 0.0))
+            return {};
+        return paint;
+    }
+
+    void drawShape(const Element& element, const PathData& local, const Context& context) {
+        if (local.empty()) return;
+        if (visible(context)) {
+            const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
+            Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
+            const double strokeWidth = parseLength(property(context.style, "stroke-width", "1"),
+                                                   LengthAxis::Other, context.lengths)
+                                           .value_or(1.0);
+            if (!(strokeWidth > 0)) stroke = {};
+            for (const Paint* paint : std::initializer_list<const Paint*>{&fill, &stroke}) {
+                if (paint->colour && paint->server && paint->server->name == "pattern")
+                    refuse(*paint->server, "<pattern>");
+            }
+            if (fill.colour || stroke.colour) {
+                if (context.refusedBy != nullptr) refuse(*context.refusedBy, context.refusedAs);
+                PaintedPath painted;
+                painted.path = transformed(local, context.ctm);
+                painted.filled = fill.colour.has_value();
+                painted.evenOdd = property(context.style, "fill-rule", "nonzero") == "evenodd";
+                painted.layer = context.layer.empty()
+                                    ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
+                                    : context.layer;
+                painted.clips = context.clips;
+                painted.stroked = stroke.colour.has_value();
+                if (painted.stroked) dashesOf(context, painted);
+                paths_.push_back(std::move(painted));
+            }
+        }
+        if (!context.inMarker && (element.name == "path" || element.name == "line" ||
+                                  element.name == "polyline" || element.name == "polygon"))
+            drawMarkers(local, context);
+    }
+
+    void dashesOf(const Context& context, PaintedPath& painted) const {
+        const std::string_view text = property(context.style, "stroke-dasharray", "none");
+        if (text == "none") return;
+        std::vector<double> dashes;
+        std::string normalised(text);
+        std::replace(normalised.begin(), normalised.end(), ',', ' ');
+        std::stringstream words(normalised);
+        double sum = 0.0;
+        for (std::string word; words >> word;) {
+            const std::optional<double> length =
+                parseLength(word, LengthAxis::Other, context.lengths);
+            if (!length || *length < 0) return;  // an unreadable pattern: a solid line
+            dashes.push_back(*length * context.ctm.meanScale());
+            sum += *length;
+        }
+        if (dashes.empty() || !(sum > 0)) return;
+        if (dashes.size() % 2 == 1) dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+        painted.dashes = std::move(dashes);
+        painted.dashOffset = parseLength(property(context.style, "stroke-dashoffset", "0"),
+                                         LengthAxis::Other, context.lengths)
+                                 .value_or(0) *
+                             context.ctm.meanScale();
+    }
+
+    void drawMarkers(const PathData& local, const Context& context) {
+        const std::vector<MarkerVertex> vertices = markerVertices(local);
+        if (vertices.empty()) return;
+        const double strokeWidth = parseLength(property(context.style, "stroke-width", "1"),
+                                               LengthAxis::Other, context.lengths)
+                                       .value_or(1.0);
+        for (const MarkerVertex& vertex : vertices) {
+            const char* name = vertex.kind == VertexKind::Start ? "marker-start"
+                               : vertex.kind == VertexKind::End ? "marker-end"
+                                                                : "marker-mid";
+            const std::string_view reference = property(context.style, name, "none");
+            if (reference == "none") continue;
+            const Element* marker = document_.referenced(reference);
+            if (marker == nullptr || marker->name != "marker") continue;
+            drawMarker(*marker, vertex, strokeWidth, context);
+        }
+    }
+
+    void drawMarker(const Element& marker, const MarkerVertex& vertex, double strokeWidth,
+                    const Context& context) {
+        Context inner;
+        inner.style = styleFromRoot(marker);
+        if (property(inner.style, "display", "") == "none") return;
+        inner.lengths = context.lengths;
+        inner.lengths.fontSize = number(property(inner.style, "font-size", ""), kDefaultFontSize);
+        inner.layer = context.layer;
+        inner.clips = context.clips;
+        inner.refusedBy = context.refusedBy;
+        inner.refusedAs = context.refusedAs;
+        inner.inMarker = true;
+        const double width =
+            lengthOf(marker, "markerWidth", LengthAxis::X, context.lengths).value_or(3);
+        const double height =
+            lengthOf(marker, "markerHeight", LengthAxis::Y, context.lengths).value_or(3);
+        if (!(width > 0) || !(height > 0)) return;
+        const std::string_view orient = trimmed(marker.attribute("orient"));
+        double angle = 0.0;
+        if (orient == "auto") {
+            angle = vertex.angle_deg;
+        } else if (orient == "auto-start-reverse") {
+            angle = vertex.angle_deg + (vertex.kind == VertexKind::Start ? 180.0 : 0.0);
+        } else {
+            NumberScanner scanner(orient);
+            angle = scanner.number().value_or(0.0);
+        }
+        const double scale =
+            marker.attribute("markerUnits") == "userSpaceOnUse" ? 1.0 : strokeWidth;
+        Affine content;  // the marker's viewBox (or its own units) in its viewport
+        if (const std::optional<ViewBox> box = parseViewBox(marker.attribute("viewBox")))
+            content = viewBoxMap(*box, width, height, marker.attribute("preserveAspectRatio"));
+        const Vec reference =
+            content.apply({lengthOf(marker, "refX", LengthAxis::X, context.lengths).value_or(0),
+                           lengthOf(marker, "refY", LengthAxis::Y, context.lengths).value_or(0)});
+        const Affine viewport = context.ctm * Affine::translate(vertex.at.x, vertex.at.y) *
+                                Affine::rotate(angle) * Affine::scale(scale, scale) *
+                                Affine::translate(-reference.x, -reference.y);
+        const std::string_view overflow = property(inner.style, "overflow", "hidden");
+        if (overflow != "visible" && overflow != "auto")
+            inner.clips.push_back(rectRegion(viewport, width, height));
+        inner.ctm = viewport * content;
+        drawChildren(marker, inner);
+    }
+
+    void drawText(const Element& element, const Context& context) {
+        if (text_ == TextMode::Skip || !visible(context)) return;
+        const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
+        const Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
+        if (!fill.colour && !stroke.colour) return;
+        if (context.refusedBy != nullptr) refuse(*context.refusedBy, context.refusedAs);
+        const std::vector<double> xs = numberList(element.attribute("x"));
+        const std::vector<double> ys = numberList(element.attribute("y"));
+        const StrokeFont& font = StrokeFont::standard();
+        const double size = context.lengths.fontSize;
+        // Capitals stand about 0.7 em high.
+        const double unit = size * 0.7 / StrokeFont::kCapHeight;
+        double advance = 0.0;
+        for (const char c : element.text) {
+            if (const StrokeGlyph* glyph = font.glyph(c)) advance += glyph->right - glyph->left;
+        }
+        double penX = xs.empty() ? 0.0 : xs.front();
+        const double baseline = ys.empty() ? 0.0 : ys.front();
+        const std::string_view anchor = property(context.style, "text-anchor", "start");
+        if (anchor == "middle") penX -= advance * unit / 2;
+        if (anchor == "end") penX -= advance * unit;
+        PaintedPath painted;
+        for (const char c : element.text) {
+            const StrokeGlyph* glyph = font.glyph(c);
+            if (glyph == nullptr) continue;
+            for (const auto& stroke : glyph->strokes) {
+                for (std::size_t i = 0; i < stroke.size(); ++i) {
+                    const Vec at{penX + (stroke[i].x - glyph->left) * unit,
+                                 baseline - stroke[i].y * unit};
+                    painted.path.push_back({i == 0 ? PathOp::Move : PathOp::Line, {at}});
+                }
+                if (stroke.size() == 1) painted.path.push_back({PathOp::Close, {}});
+            }
+            penX += (glyph->right - glyph->left) * unit;
+        }
+        if (painted.path.empty()) return;
+        painted.path = transformed(std::move(painted.path), context.ctm);
+        painted.layer = context.layer.empty()
+                            ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
+                            : context.layer;
+        painted.stroked = true;  // the font's strokes are lines whatever paints them
+        painted.clips = context.clips;
+        paths_.push_back(std::move(painted));
+    }
+
+    // The region a <clipPath> leaves visible on `element`, in page millimetres; none when the
+    // element is not drawn at all (a box of no size in object units).
+    std::shared_ptr<const ClipRegion> clipRegion(const Element& clipPath, const Element& element,
+                                                 const Context& context) {
+        if (std::find(clipStack_.begin(), clipStack_.end(), &clipPath) != clipStack_.end())
+            malformed(clipPath, "<clipPath> that clips itself");
+        if (clipPath.declared.contains("clip-path")) refuse(clipPath, "<clipPath> with clip-path");
+        Affine map = context.ctm * parseTransform(clipPath.attribute("transform"));
+        if (clipPath.attribute("clipPathUnits") == "objectBoundingBox") {
+            const Box box = boundingBox(element, context);
+            if (box.empty || !(box.maxX > box.minX) || !(box.maxY > box.minY)) return nullptr;
+            map = map * Affine{box.maxX - box.minX, 0, 0, box.maxY - box.minY, box.minX, box.minY};
+        }
+        clipStack_.push_back(&clipPath);
+        auto region = std::make_shared<ClipRegion>();
+        const Style clipStyle = styleFromRoot(clipPath);
+        for (const Element* child : clipPath.children) {
+            const Element* shape = child;
+            Affine childMap = map * parseTransform(child->attribute("transform"));
+            Style style = computedStyle(clipStyle, *child);
+            if (child->name == "use") {
+                std::string_view href = child->attribute("xlink:href");
+                if (href.empty()) href = child->attribute("href");
+                shape = document_.referenced(href);
+                if (shape == nullptr || !isShape(*shape)) continue;
+                childMap = childMap *
+                           Affine::translate(
+                               lengthOf(*child, "x", LengthAxis::X, context.lengths).value_or(0),
+                               lengthOf(*child, "y", LengthAxis::Y, context.lengths).value_or(0)) *
+                           parseTransform(shape->attribute("transform"));
+                style = computedStyle(style, *shape);
+            }
+            if (!isShape(*shape) || !passesConditions(*child)) continue;
+            if (property(style, "display", "") == "none") continue;
+            const std::string_view visibility = property(style, "visibility", "visible");
+            if (visibility == "hidden" || visibility == "collapse") continue;
+            region->shapes.push_back({transformed(shapePath(*shape, context.lengths), childMap),
+                                      property(style, "clip-rule", "nonzero") == "evenodd"});
+        }
+        clipStack_.pop_back();
+        return region;
+    }
+
+    // The element's box in its own user units: what it paints, drawn there on its own.
+    Box boundingBox(const Element& element, const Context& context) {
+        Context local = context;
+        local.ctm = {};
+        local.clips.clear();
+        local.refusedBy = nullptr;
+        std::vector<PaintedPath> saved = std::move(paths_);
+        paths_.clear();
+        if (element.name == "g" || element.name == "a" || element.name == "switch") {
+            drawChildren(element, local);
+        } else if (element.name == "use") {
+            drawUse(element, local);
+        } else if (isShape(element)) {
+            PaintedPath shape;
+            shape.path = shapePath(element, context.lengths);
+            shape.stroked = true;
+            paths_.push_back(std::move(shape));
+        }
+        std::vector<PaintedPath> drawn = std::move(paths_);
+        paths_ = std::move(saved);
+        Box box;
+        std::size_t budget = 1000000;
+        for (const PaintedPath& painted : drawn) {
+            const Box one = boxOf(flattened(painted.path, 1e-3, budget));
+            if (one.empty) continue;
+            box.add({one.minX, one.minY});
+            box.add({one.maxX, one.maxY});
+        }
+        return box;
+    }
+
+    const Document& document_;
+    std::string path_;
+    TextMode text_;
+    std::vector<PaintedPath> paths_;
+    std::vector<const Element*> useStack_;
+    std::vector<const Element*> clipStack_;
+    std::size_t elementsDrawn_ = 0;
+    std::size_t depth_ = 0;
+};
+
+}  // namespace
+
+Rendered render(const Document& document, const std::string& path, TextMode text) {
+    return Renderer(document, path, text).run();
+}
+
+}  // namespace steptrace::convert::svg
