@@ -299,15 +299,16 @@ int main(int argc, char* argv[]) {
             endIfOver();
         });
         if (!paused) return;
+        // The progress line ends before anything else comes on the terminal.
+        if (progress) progress->finish(figures());
         out.pause(at);
         std::cout.flush();
         keepJournal(JournalState::Paused);
-        if (progress) progress->update(figures());
         const auto giveUp = [&] {
             return terminateRequested() || interruptCount() > interruptsTaken;
         };
         const PauseAnswer answer =
-            terminal->ask("\n" + messages::pausedResumeOrStop(record, records), giveUp);
+            terminal->ask(messages::pausedResumeOrStop(record, records), giveUp);
         if (answer == PauseAnswer::Stop || giveUp()) {
             stopRun();
             return;
