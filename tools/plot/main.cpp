@@ -331,9 +331,11 @@ int main(int argc, char* argv[]) {
         lock.unlock();
         if (terminateRequested()) {
             stopRun();
-        } else if (interruptCount() > interruptsTaken) {
-            interruptsTaken = interruptCount();
-            if (terminal)
+        } else if (const int count = interruptCount(); count > interruptsTaken) {
+            // Two Ctrl+C before the first was seen are a stop, as a second one at the question.
+            const bool twice = count - interruptsTaken >= 2;
+            interruptsTaken = count;
+            if (terminal && !twice)
                 pauseAndAsk();
             else
                 stopRun();
