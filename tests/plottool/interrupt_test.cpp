@@ -73,10 +73,24 @@ TEST(PlotToolInterrupt, ResumeWritesTheTwinsPausedRun) {
     EXPECT_EQ(written[at + 1], full[at - 1]);
     EXPECT_TRUE(std::equal(full.begin() + at, full.end(), written.begin() + at + 2));
 
-    // The twin paused at the same point of its timeline writes the same.
+    // steptrace-sim's trace of the twin: the same bytes without the pause's two, and the pause
+    // came at its place on the twin's timeline, between the writes around it (a pause while
+    // both axes are due at one millisecond may come between their two ticks).
+    std::vector<long> times;
+    std::vector<int> simBytes;
+    for (const nlohmann::json& event : simEvents({"--speed", "high", plot})) {
+        if (event.value("event", "") != "write") continue;
+        times.push_back(event["t"].get<long>());
+        simBytes.push_back(event["value"].get<int>());
+    }
+    std::vector<int> withoutPause = written;
+    withoutPause.erase(withoutPause.begin() + static_cast<std::ptrdiff_t>(at),
+                       withoutPause.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+    EXPECT_EQ(withoutPause, simBytes);
+    ASSERT_LT(at, times.size());
     const long pausedAt = result.eventsNamed("pause")[0]["t"].get<long>();
-    EXPECT_EQ(written, simWrites({"--speed", "high", "--pause-at", std::to_string(pausedAt),
-                                  "--resume-at", std::to_string(pausedAt + 1), plot}));
+    EXPECT_LE(times[at - 1], pausedAt);
+    EXPECT_GE(times[at], pausedAt);
 }
 
 struct StopCase {
