@@ -15,4 +15,11 @@ bool resumeOnSchedule(RealTimeSchedule& schedule, MotionControl& motion,
     return true;
 }
 
+bool pauseFor(VirtualClock& clock, MotionControl& motion, std::int64_t pauseMs,
+              std::int32_t penSettleMs) {
+    if (!motion.pause()) return false;
+    clock.delayAll(pauseMs + penSettleMs);
+    return true;
+}
+
 }  // namespace steptrace

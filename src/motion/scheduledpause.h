@@ -8,6 +8,7 @@
 
 #include "motion/motioncontrol.h"
 #include "timing/realtimeschedule.h"
+#include "timing/virtualclock.h"
 
 namespace steptrace {
 
@@ -17,5 +18,13 @@ namespace steptrace {
 bool pauseOnSchedule(RealTimeSchedule& schedule, MotionControl& motion);
 bool resumeOnSchedule(RealTimeSchedule& schedule, MotionControl& motion,
                       std::chrono::milliseconds penSettle);
+
+// A pause whose length is known beforehand (a scripted one), on a clock that goes on: the pen
+// lifts and every wait in progress ends `pauseMs` + `penSettleMs` later, so that the run goes
+// on at the resume, `pauseMs` from now, once the pen has settled, exactly as after a held
+// timeline. The resume itself is motion.resume() at that time. False, with nothing changed,
+// when there is no run to pause.
+bool pauseFor(VirtualClock& clock, MotionControl& motion, std::int64_t pauseMs,
+              std::int32_t penSettleMs);
 
 }  // namespace steptrace

@@ -88,6 +88,27 @@ void JsonlWriter::error(std::int64_t timeMs, std::string_view message) {
     out_ << line.dump() << '\n';
 }
 
+void JsonlWriter::pause(std::int64_t timeMs) {
+    Line line;
+    line["event"] = "pause";
+    line["t"] = timeMs;
+    out_ << line.dump() << '\n';
+}
+
+void JsonlWriter::resume(std::int64_t timeMs) {
+    Line line;
+    line["event"] = "resume";
+    line["t"] = timeMs;
+    out_ << line.dump() << '\n';
+}
+
+void JsonlWriter::continueWith(std::string_view command) {
+    Line line;
+    line["event"] = "continue";
+    line["command"] = text(command);
+    out_ << line.dump() << '\n';
+}
+
 void JsonlWriter::end(std::int64_t timeMs, std::string_view reason, std::uint64_t writes,
                       std::int32_t position) {
     Line line;

@@ -29,6 +29,11 @@ public:
     // One port write at virtual time `timeMs`.
     void write(std::int64_t timeMs, std::uint16_t port, std::uint16_t value);
     void error(std::int64_t timeMs, std::string_view message);
+    // The run paused with the pen up, or resumed, at virtual time `timeMs`.
+    void pause(std::int64_t timeMs);
+    void resume(std::int64_t timeMs);
+    // The command that continues a run that did not end from where it stopped.
+    void continueWith(std::string_view command);
     void end(std::int64_t timeMs, std::string_view reason, std::uint64_t writes,
              std::int32_t position);
     // The pen-up travel of a run started from a record: from the head, to the record's start,

@@ -300,4 +300,18 @@ std::string continueRun(std::string_view file, std::int32_t record, std::int32_t
            std::to_string(records) + "?";
 }
 
+std::string pausedResumeOrStop(std::int32_t record, std::int32_t records) {
+    return "Paused at record " + std::to_string(record) + " of " + std::to_string(records) +
+           ", pen up. Resume or stop? [r/s] ";
+}
+
+std::string continueWith(std::string_view command) {
+    return "to continue: " + std::string(command);
+}
+
+std::string notARecordOfThePlot(std::int32_t record, std::int32_t records) {
+    return "--from-record " + std::to_string(record) + " is not a record of the plot (1.." +
+           std::to_string(records) + ")";
+}
+
 }  // namespace steptrace::messages

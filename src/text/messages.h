@@ -122,4 +122,11 @@ std::string plotChangedSinceRun(std::string_view file);
 // The offer at start-up: "Continue <file> from record k of n?".
 std::string continueRun(std::string_view file, std::int32_t record, std::int32_t records);
 
+// steptrace-plot, paused by Ctrl+C: "Paused at record k of n, pen up. Resume or stop? [r/s] ".
+std::string pausedResumeOrStop(std::int32_t record, std::int32_t records);
+// The command that continues a run that did not end: "to continue: <command>".
+std::string continueWith(std::string_view command);
+// A record number outside the loaded plot: "--from-record K is not a record of the plot (1..n)".
+std::string notARecordOfThePlot(std::int32_t record, std::int32_t records);
+
 }  // namespace steptrace::messages

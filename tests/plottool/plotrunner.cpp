@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,9 +59,10 @@ std::vector<nlohmann::json> PlotResult::eventsNamed(const std::string& name) con
 }
 
 PlotResult runPlot(const std::vector<std::string>& args,
-                   const std::function<void(int pid)>& whileRunning) {
+                   const std::function<void(int pid)>& whileRunning, const PlotSetup& setup) {
     char folder[] = "/tmp/steptrace-plot-run-XXXXXX";
     const std::string dir = ::mkdtemp(folder);
+    const std::string stateHome = setup.stateHome.empty() ? dir + "/state" : setup.stateHome;
     const std::string outPath = dir + "/out";
     const std::string errPath = dir + "/err";
 
@@ -69,9 +71,12 @@ PlotResult runPlot(const std::vector<std::string>& args,
         preload = runtime + ":" + preload;
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "LD_PRELOAD=", 11) != 0) environment.emplace_back(*variable);
+        if (std::strncmp(*variable, "LD_PRELOAD=", 11) != 0 &&
+            std::strncmp(*variable, "XDG_STATE_HOME=", 15) != 0)
+            environment.emplace_back(*variable);
     }
     environment.push_back("LD_PRELOAD=" + preload);
+    environment.push_back("XDG_STATE_HOME=" + stateHome);
 
     std::vector<std::string> argvStrings{STEPTRACE_PLOT};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -84,15 +89,21 @@ PlotResult runPlot(const std::vector<std::string>& args,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (setup.terminal >= 0)
+        posix_spawn_file_actions_adddup2(&actions, setup.terminal, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = -1;
     PlotResult result;
-    if (posix_spawn(&pid, argvStrings[0].c_str(), &actions, nullptr, argv.data(), envp.data()) ==
-        0) {
+    if (posix_spawn(&pid, argvStrings[0].c_str(), &actions, &attributes, argv.data(),
+                    envp.data()) == 0) {
         int status = 0;
         while (::waitpid(pid, &status, whileRunning ? WNOHANG : 0) == 0) {
             whileRunning(pid);
@@ -101,6 +112,7 @@ PlotResult runPlot(const std::vector<std::string>& args,
         result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
 
     std::istringstream lines(readAll(outPath));
     for (std::string line; std::getline(lines, line);) {
@@ -109,6 +121,55 @@ PlotResult runPlot(const std::vector<std::string>& args,
     result.errors = readAll(errPath);
     std::filesystem::remove_all(dir);
     return result;
+}
+
+std::vector<nlohmann::json> simEvents(const std::vector<std::string>& args) {
+    std::string command = std::string(STEPTRACE_SIM) + " --run --trace";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    std::vector<nlohmann::json> events;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (out == nullptr) return events;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+        text.append(buffer, got);
+    ::pclose(out);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        events.push_back(nlohmann::json::parse(line, nullptr, false));
+    return events;
+}
+
+std::vector<int> simWrites(const std::vector<std::string>& args) {
+    std::vector<int> bytes;
+    for (const nlohmann::json& event : simEvents(args)) {
+        if (event.is_object() && event.value("event", "") == "write")
+            bytes.push_back(event["value"].get<int>());
+    }
+    return bytes;
+}
+
+PseudoTerminal::PseudoTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    child_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    if (child_ >= 0) ::close(child_);
+    if (master_ >= 0) ::close(master_);
+}
+
+std::string PseudoTerminal::read() {
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(master_, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+void PseudoTerminal::type(const std::string& text) {
+    [[maybe_unused]] const ssize_t written = ::write(master_, text.data(), text.size());
 }
 
 }  // namespace steptrace::plottest

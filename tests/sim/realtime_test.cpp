@@ -67,6 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"--run", "--trace", "--until", "250", "--plotter",
                                     "200,200,180,180", "--summary"},
                                    ties(8)},
+                      RealTimeCase{"pauses",
+                                   {"--run", "--trace", "--pause-at", "45", "--resume-at", "160",
+                                    "--pause-at", "200", "--resume-at", "201", "--summary"},
+                                   ties(6)},
+                      RealTimeCase{"from_record",
+                                   {"--run", "--trace", "--from-record", "4", "--origin",
+                                    "4013,2991", "--summary"},
+                                   ties(4)},
                       RealTimeCase{"no_run", {"--records"}, "PD+3,+4;PU-3,-4;"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,8 @@
 // Parsing the command line of steptrace-plot.
 #include "options.h"
 
+#include <charconv>
+#include <filesystem>
 #include <string_view>
 
 #include "plot/machinesettings.h"
@@ -25,11 +27,38 @@ std::uint16_t portBaseOf(std::string_view name) {
     throw UsageError("bad value '" + std::string(name) + "' for --port (378, 3BC, 278 or 268)");
 }
 
+std::int32_t numberOf(std::string_view text, std::string_view option) {
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty())
+        throw UsageError("bad number '" + std::string(text) + "' for " + std::string(option));
+    return number;
+}
+
+HeadPosition headOf(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos)
+        throw UsageError("bad value '" + std::string(text) + "' for --head (X,Y in steps)");
+    return {numberOf(text.substr(0, comma), "--head"), numberOf(text.substr(comma + 1), "--head")};
+}
+
+// Single quotes around anything a shell would read otherwise.
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_./,:+=-") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
     bool portGiven = false;
+    bool headGiven = false;
     std::vector<std::string> files;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -38,12 +67,21 @@ Options parseOptions(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (arg == "--port") {
-            options.portBase = portBaseOf(value());
+            options.port = value();
+            options.portBase = portBaseOf(*options.port);
             portGiven = true;
         } else if (arg == "--device") {
             options.device = value();
         } else if (arg == "--speed") {
-            options.speedFactor = speedFactorOf(value());
+            options.speed = value();
+            options.speedFactor = speedFactorOf(*options.speed);
+        } else if (arg == "--from-record") {
+            options.fromRecord = numberOf(value(), arg);
+            if (*options.fromRecord < 1)
+                throw UsageError("bad number '" + args[i] + "' for --from-record");
+        } else if (arg == "--head") {
+            options.head = headOf(value());
+            headGiven = true;
         } else if (arg == "--simulated") {
             options.simulated = true;
         } else if (arg.starts_with("-") && arg != "-") {
@@ -55,9 +93,24 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (options.device && portGiven) throw UsageError("--port and --device exclude each other");
     if (options.device && options.simulated)
         throw UsageError("--simulated and --device exclude each other");
+    if (headGiven && !options.fromRecord) throw UsageError("--head needs --from-record");
     if (files.size() != 1) throw UsageError("one PLOTFILE is needed");
     options.plotFile = files.front();
     return options;
+}
+
+std::string continueCommand(const Options& options, std::int32_t record, HeadPosition head) {
+    std::string command = "steptrace-plot";
+    if (options.port) command += " --port " + *options.port;
+    if (options.device) command += " --device " + shellWord(*options.device);
+    if (options.speed) command += " --speed " + *options.speed;
+    if (options.simulated) command += " --simulated";
+    command += " --from-record " + std::to_string(record);
+    if (head.x != 0 || head.y != 0)
+        command += " --head " + std::to_string(head.x) + "," + std::to_string(head.y);
+    std::error_code failed;
+    const std::filesystem::path file = std::filesystem::absolute(options.plotFile, failed);
+    return command + " " + shellWord(failed ? options.plotFile : file.string());
 }
 
 }  // namespace steptrace::plot

@@ -123,8 +123,8 @@ int main(int argc, char* argv[]) {
     realTime ? realTime->exclusive(load) : load();
 
     // A run from a record: the twin, from the plot's origin, says where the record starts.
-    StartFromRecord fromRecord(clock, motion, {*pollTimer, *xTimer, *yTimer},
-                               machine.settings.pen_settle_ms);
+    StartFromRecord fromRecord(realTime ? realTime->clock() : clock, motion,
+                               {*pollTimer, *xTimer, *yTimer}, machine.settings.pen_settle_ms);
     if (options.fromRecord) {
         const std::int32_t records = recordCount(machine.plot.table);
         if (*options.fromRecord > records) {
@@ -146,7 +146,8 @@ int main(int argc, char* argv[]) {
                                                  bus.dataRegister(machine.settings.port_base));
         out.travel(geometry.startX, geometry.startY, fromOrigin.startX + target.x,
                    fromOrigin.startY + target.y, plan.records.size());
-        fromRecord.start();
+        // On the real-time schedule the travel starts when the timeline does.
+        if (!realTime) fromRecord.start();
     }
 
     // A straight piece of the drawing ends with its record, as in the twin.
@@ -164,9 +165,12 @@ int main(int argc, char* argv[]) {
                                options.until,
                                options.pauses,
                                machine.settings.pen_settle_ms};
-    const RunEnd end = realTime ? runInRealTime(schedule, *realTime, motion, bus, afterTick,
-                                                progressOnTerminal(machine, now))
-                                : runVirtually(schedule, clock, motion, bus, afterTick);
+    const std::function<void()> startFromRecord = [&] { fromRecord.start(); };
+    const RunEnd end =
+        realTime ? runInRealTime(schedule, *realTime, motion, bus, afterTick,
+                                 progressOnTerminal(machine, now),
+                                 options.fromRecord ? startFromRecord : std::function<void()>())
+                 : runVirtually(schedule, clock, motion, bus, afterTick);
     // Nothing is released after the run; the rest reads what it left.
     if (realTime) realTime->shutDown();
     out.end(end.time, end.reason, bus.writeCount(), cursor.index());

@@ -180,10 +180,6 @@ Options parseOptions(const std::vector<std::string>& args) {
         throw UsageError("--pause-at, --resume-at and --from-record need --run");
     }
     if (options.origin && !options.fromRecord) throw UsageError("--origin needs --from-record");
-    // The real-time run has no pause and no start from a record of its own yet.
-    if (options.realtime && (!options.pauses.empty() || options.fromRecord)) {
-        throw UsageError("--realtime cannot be used with --pause-at or --from-record");
-    }
     const PlotterGeometry area = options.plotter.value_or(PlotterGeometry{});
     if (options.origin && (options.origin->x > area.width || options.origin->y > area.height)) {
         throw UsageError("--origin lies outside the travel area");

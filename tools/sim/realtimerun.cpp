@@ -6,11 +6,13 @@
 #include <mutex>
 #include <optional>
 
+#include "motion/scheduledpause.h"
+
 namespace steptrace::sim {
 
 RunEnd runInRealTime(const RunSchedule& schedule, RealTimeSchedule& timeline, MotionControl& motion,
                      SimulatedBus& bus, const std::function<void()>& afterTick,
-                     const std::function<void()>& progress) {
+                     const std::function<void()>& progress, const std::function<void()>& startRun) {
     std::mutex mutex;
     std::condition_variable ended;
     std::optional<RunEnd> end;
@@ -26,10 +28,18 @@ RunEnd runInRealTime(const RunSchedule& schedule, RealTimeSchedule& timeline, Mo
     };
 
     // Events of one millisecond run in the order given, as in the virtual run: the cut-off,
-    // then status changes, then "stop".
+    // then status changes, then pauses and resumes, then "stop".
     timeline.at(schedule.until, [&] { finish("until"); });
     for (const StatusChange& change : schedule.statusChanges) {
         timeline.at(change.time, [&bus, value = change.value] { bus.setStatus(value); });
+    }
+    // A scripted pause, as the virtual run makes it: the timeline goes on, every wait is
+    // pushed back by the pause and the pen-settle time.
+    for (const PausePair& pause : schedule.pauses) {
+        timeline.at(pause.pauseAt, [&timeline, &motion, pause, settle = schedule.penSettleMs] {
+            pauseFor(timeline.clock(), motion, pause.resumeAt - pause.pauseAt, settle);
+        });
+        timeline.at(pause.resumeAt, [&motion] { motion.resume(); });
     }
     if (schedule.stopAt) {
         timeline.at(*schedule.stopAt, [&] {
@@ -46,6 +56,7 @@ RunEnd runInRealTime(const RunSchedule& schedule, RealTimeSchedule& timeline, Mo
         timeline.resumeTimeline(std::chrono::microseconds(0));
         timeline.resetReport();
         if (schedule.start) motion.plot_diagram();
+        if (startRun) startRun();
         finishIfOver();
     });
 

@@ -14,9 +14,11 @@ namespace steptrace::sim {
 // timeline, until the run is done, stopped, cut off or idle; then holds the timeline, so that
 // nothing more is released. `afterTick`, when set, is called after every tick on the
 // schedule's thread; `progress`, when set, about five times a second on the caller's, inside an
-// exclusive action.
+// exclusive action. `startRun`, when set, starts the run instead of (or after) "Start plotter",
+// when the timeline begins: a run from a record.
 RunEnd runInRealTime(const RunSchedule& schedule, RealTimeSchedule& timeline, MotionControl& motion,
                      SimulatedBus& bus, const std::function<void()>& afterTick = {},
-                     const std::function<void()>& progress = {});
+                     const std::function<void()>& progress = {},
+                     const std::function<void()>& startRun = {});
 
 }  // namespace steptrace::sim

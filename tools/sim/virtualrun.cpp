@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "motion/scheduledpause.h"
+
 namespace steptrace::sim {
 
 namespace {
@@ -64,9 +66,7 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
         // The pause freezes every wait until the pen has settled after the resume, so no tick
         // comes in between; one that the run does not take (it is over) changes nothing.
         if (pauseEvent == nextEvent && !paused) {
-            if (motion.pause()) {
-                clock.delayAll(pause->resumeAt - pause->pauseAt + schedule.penSettleMs);
-            }
+            pauseFor(clock, motion, pause->resumeAt - pause->pauseAt, schedule.penSettleMs);
             paused = true;
         } else if (pauseEvent == nextEvent) {
             motion.resume();
