@@ -76,6 +76,9 @@ public:
 
     // The clock's time (ms on the timeline); only for handlers, events and exclusive actions.
     std::int64_t clockMs() const { return clock_.now(); }
+    // The clock itself, to place timers' waits (a run started from a record); only for
+    // handlers, events and exclusive actions.
+    VirtualClock& clock() { return clock_; }
 
     // The time on the timeline (ms): what the twin's clock would read now.
     std::int64_t timelineMs() const;
