@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "text/messages.h"
 #include "ui/mainwindow/resumefixture.h"
+#include "ui/mainwindow/textconv.h"
 
 namespace steptrace::ui::test {
 namespace {
@@ -147,6 +151,20 @@ TEST_F(ResumeFixture, TheDialogProposesThePausedRecord) {
     form.FromRecordButton->click();
     EXPECT_EQ(recordProposed, 3);
     EXPECT_TRUE(form.runPaused());
+}
+
+// The two buttons take little of the status bar: its two lines still hold the longest port
+// notice whole, and the window keeps its size.
+TEST_F(ResumeFixture, TheStatusBarStillHoldsTheLongNoticeWhole) {
+    ASSERT_TRUE(showActive(form));
+    const QSize windowSize = form.size();
+    EXPECT_TRUE(form.PauseButton->isVisible());
+    EXPECT_TRUE(form.FromRecordButton->isVisible());
+    form.PortNotice->setText(toQString(
+        messages::simulatedPlotter(0x3BC, messages::systemCallFailed("/dev/parport1", EACCES))));
+    QApplication::processEvents();
+    EXPECT_LE(form.PortNotice->heightForWidth(form.PortNotice->width()), form.PortNotice->height());
+    EXPECT_EQ(form.size(), windowSize);
 }
 
 }  // namespace
