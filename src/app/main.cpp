@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -13,6 +14,8 @@
 #include "plotter/plottermodel.h"
 #include "port/hardwareportfactory.h"
 #include "port/simulatedport.h"
+#include "resume/journal.h"
+#include "resume/runtimeline.h"
 #include "timing/qt/quitonsignal.h"
 #include "timing/realtimeschedule.h"
 #include "ui/drawing/drawingwindow.h"
@@ -45,9 +48,22 @@ int main(int argc, char* argv[]) {
     // the virtual clock's order, on a thread of its own (docs/threads.md).
     // It stands at 0 until the windows are made.
     steptrace::RealTimeSchedule schedule(true);
+    steptrace::ScheduleTimeline timeline(schedule);
     steptrace::ui::TForm1 Form1(
         machine,
         {schedule.createTimer(), schedule.createTimer(), schedule.createTimer(), &schedule}, ports);
+    // Pause, "Start from record…" and the journal under $XDG_STATE_HOME/steptrace/.
+    Form1.enableResume(timeline, plotter,
+                       QString::fromStdString(steptrace::journalPath(std::getenv("XDG_STATE_HOME"),
+                                                                     std::getenv("HOME"))));
+    // For scripted checks: STEPTRACE_CONTINUE=stopped or =start answers the offer to continue a
+    // run with where the head is, without asking.
+    if (const char* answer = std::getenv("STEPTRACE_CONTINUE"); answer != nullptr) {
+        const auto headAt = QByteArray(answer) == "start"
+                                ? steptrace::ui::TForm1::HeadAt::PlotStart
+                                : steptrace::ui::TForm1::HeadAt::WhereItStopped;
+        Form1.setContinueBox([headAt](const QString&) { return std::optional(headAt); });
+    }
     steptrace::ui::DrawingHooks hooks = steptrace::ui::drawingHooksFor(Form1);
     hooks.timelineMs = [&schedule] { return schedule.timelineMs(); };
     hooks.timing = [&schedule] { return schedule.report(); };

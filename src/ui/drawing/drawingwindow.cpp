@@ -1,6 +1,7 @@
 // The drawing window: preview, live trail, figures, settings and export.
 #include "ui/drawing/drawingwindow.h"
 
+#include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,6 +63,9 @@ void DrawingWindow::createLayout() {
     Settings = new PlotterSettings;
     FitButton = new QPushButton(QStringLiteral("Fit to window"));
     FitButton->setObjectName(QStringLiteral("FitButton"));
+    PauseButton = new QPushButton(QStringLiteral("Pause"));
+    PauseButton->setObjectName(QStringLiteral("PauseButton"));
+    PauseButton->hide();
     ExportPngButton = new QPushButton(QStringLiteral("Export PNG\u2026"));
     ExportPngButton->setObjectName(QStringLiteral("ExportPngButton"));
     ExportSvgButton = new QPushButton(QStringLiteral("Export SVG\u2026"));
@@ -108,6 +112,7 @@ void DrawingWindow::createLayout() {
     auto* side = new QVBoxLayout(sidePanel);
     side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(scroller, 1);
+    side->addWidget(PauseButton);
     side->addWidget(FitButton);
     auto* exports = new QHBoxLayout;
     exports->addWidget(ExportPngButton);
@@ -128,6 +133,17 @@ void DrawingWindow::createLayout() {
             &DrawingWindow::chooseLoadForPlotting);
     connect(Settings, &PlotterSettings::applyRequested, this, &DrawingWindow::applySettings);
     connect(Settings, &PlotterSettings::homeRequested, this, &DrawingWindow::home);
+}
+
+void DrawingWindow::setPauseAction(QAction* pause) {
+    const auto follow = [this, pause] {
+        PauseButton->setText(pause->text() + QStringLiteral(" (F8)"));
+        PauseButton->setEnabled(pause->isEnabled());
+    };
+    follow();
+    connect(pause, &QAction::changed, PauseButton, follow);
+    connect(PauseButton, &QPushButton::clicked, pause, &QAction::trigger);
+    PauseButton->show();
 }
 
 DrawingWindow::~DrawingWindow() {

@@ -77,6 +77,9 @@ public:
     DrawingFigures* Figures = nullptr;
     PlotterSettings* Settings = nullptr;
     QPushButton* FitButton = nullptr;
+    // Pauses and resumes the run through the main window's action (setPauseAction); hidden
+    // until then.
+    QPushButton* PauseButton = nullptr;
     QPushButton* ExportPngButton = nullptr;
     QPushButton* ExportSvgButton = nullptr;
     // The PNG's width in pixels, one item per choice; the SVG's source.
@@ -98,6 +101,8 @@ public:
     void setImportChooser(ImportChooser chooser) { importChooser_ = std::move(chooser); }
     void setSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
     void setMessageBox(MessageBox box) { messageBox_ = std::move(box); }
+    // The button takes the action's caption and triggers it.
+    void setPauseAction(QAction* pause);
     // The export's save dialog: its title, the path it starts at and its filter; the answer as
     // the save chooser's.
     using ExportChooser = std::function<QString(const QString& title, const QString& startPath,

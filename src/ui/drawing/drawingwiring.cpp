@@ -23,6 +23,9 @@ void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFac
     QObject::connect(&form, &TForm1::plotEdited, &drawing, &DrawingWindow::plotEdited);
     QObject::connect(&form, &TForm1::runStarted, &drawing, &DrawingWindow::runStarted);
     QObject::connect(&form, &TForm1::runStopped, &drawing, &DrawingWindow::runStopped);
+    // A run from a record draws its trail and path as any run does.
+    QObject::connect(&form, &TForm1::runStartedFromRecord, &drawing, &DrawingWindow::runStarted);
+    if (form.PauseAction) drawing.setPauseAction(form.PauseAction);
     QObject::connect(&form, &TForm1::drawingWindowRequested, &drawing, [&drawing] {
         drawing.show();
         drawing.raise();

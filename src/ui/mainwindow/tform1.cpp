@@ -30,6 +30,7 @@
 #include "convert/speedmarker.h"
 #include "plot/directionoverride.h"
 #include "plot/machinesettings.h"
+#include "resume/sha256.h"
 #include "text/messages.h"
 #include "ui/mainwindow/textconv.h"
 
@@ -367,6 +368,7 @@ void TForm1::changeEvent(QEvent* event) {
         activated_ = true;
         runHandler(&TForm1::FormCreate);
         if (loadAfterActivation_) loadFile(*std::exchange(loadAfterActivation_, std::nullopt));
+        if (resumable_) offerContinue();
     }
 }
 
@@ -488,9 +490,21 @@ void TForm1::loadChosen(const QString& path) {
     });
     if (!confirmStopForLoad()) return;
     withMachine([&] {
+        endPause();
         motion_.haltAxes();
         commitPlot(std::move(*load), machine_.plot, display_);
     });
+    if (resumable_) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        std::string sha256;
+        try {
+            sha256 = sha256OfFile(QFile::encodeName(absolute).toStdString());
+        } catch (const std::exception&) {
+            // Without its hash the run is kept all the same; a later start finds it changed.
+        }
+        withMachine([&] { resumable_->loaded(QFile::encodeName(absolute).toStdString(), sha256); });
+        showPaused(false);
+    }
     showLoadDisplay();
     loadedFile_ = QFileInfo(path).fileName();
     QStringList recent = recentFiles_;
@@ -503,12 +517,22 @@ void TForm1::loadChosen(const QString& path) {
 }
 
 void TForm1::Button1Click() {
-    withMachine([this] { motion_.plot_diagram(); });
+    withMachine([this] {
+        endPause();
+        motion_.plot_diagram();
+        if (resumable_) resumable_->started();
+    });
+    showPaused(false);
     emit runStarted();
 }
 
 void TForm1::Button3Click() {
-    withMachine([this] { motion_.stop(); });
+    withMachine([this] {
+        endPause();
+        motion_.stop();
+    });
+    showPaused(false);
+    keepJournal();
     emit runStopped();
 }
 

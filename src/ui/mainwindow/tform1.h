@@ -12,7 +12,11 @@
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
 #include "plot/plotloader.h"
+#include "plotter/plottermodel.h"
 #include "port/portdevice.h"
+#include "resume/journalkeeper.h"
+#include "resume/resumablerun.h"
+#include "resume/runtimeline.h"
 #include "timing/handlergate.h"
 #include "timing/ticktimer.h"
 #include "ui/mainwindow/autosizelabel.h"
@@ -27,6 +31,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 class QToolButton;
 
 namespace steptrace::ui {
@@ -55,6 +60,13 @@ public:
     // Asks the operator a yes/no question (modal); whether the answer is yes.
     using ConfirmBox = std::function<bool(const QString& question)>;
 
+    // Where the head stands when a run the program did not end is continued.
+    enum class HeadAt { WhereItStopped, PlotStart };
+    // The dialog of "Start from record…": the record chosen (1..records), or nothing.
+    using RecordChooser = std::function<std::optional<int>(int proposed, int records)>;
+    // The offer to continue a run at start-up: where the head is, or nothing when declined.
+    using ContinueBox = std::function<std::optional<HeadAt>(const QString& question)>;
+
     // `ports` must outlive the window.
     TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports,
            QWidget* parent = nullptr);
@@ -63,6 +75,23 @@ public:
     void setPlotFileChooser(PlotFileChooser chooser);
     void setErrorBox(ErrorBox box);
     void setConfirmBox(ConfirmBox box);
+    void setRecordChooser(RecordChooser chooser);
+    void setContinueBox(ContinueBox box);
+
+    // Pause and resume, "Start from record…" and the journal of the run (under `journalPath`)
+    // on `timeline`, the one the window's timers follow (the gate's); the head's place is read
+    // from `commanded`. Both must outlive the window. Before the window is first shown.
+    void enableResume(RunTimeline& timeline, const PlotterModel& commanded,
+                      const QString& journalPath);
+    // At start-up (once; again does nothing): offers to continue a run the journal shows
+    // unfinished; says in the status bar why not when its plot file changed or the journal
+    // cannot be read.
+    void offerContinue();
+    // Whether the run is paused.
+    bool runPaused() const;
+    // Brings the journal up to date with the run, as the window does four times a second and
+    // at every pause, resume, stop and start from a record.
+    void keepJournal();
 
     // Loads the plot file `path` as "Load file" does once the dialog has answered; a failure
     // shows the error box. Used for the file named on the command line: before the activation
@@ -99,6 +128,12 @@ public:
     QToolButton* RecentButton = nullptr;
     // In the status bar: opens the drawing window.
     QToolButton* DrawingButton = nullptr;
+    // In the status bar, with enableResume: pause or resume the run (F8), and start the plot
+    // from a record.
+    QToolButton* PauseButton = nullptr;
+    QToolButton* FromRecordButton = nullptr;
+    QAction* PauseAction = nullptr;
+    QAction* FromRecordAction = nullptr;
 
     QMenu* File1 = nullptr;
     QAction* Loadfile1 = nullptr;
@@ -140,6 +175,10 @@ signals:
     void plotEdited();
     void runStarted();
     void runStopped();
+    // The run was paused (true) or resumed (false).
+    void runPausedChanged(bool paused);
+    // A run from record `record` began with a pen-up travel of `travelMoves` moves.
+    void runStartedFromRecord(int record, int travelMoves);
     void drawingWindowRequested();
 
 public slots:
@@ -162,6 +201,10 @@ public slots:
     void Loadfile1Click();
     void Button1Click();
     void Button3Click();
+    // Pauses the run, or resumes it when paused.
+    void PauseClick();
+    // "Start from record…".
+    void FromRecordClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -190,6 +233,10 @@ private:
     void offerMarkedSpeed(const QString& path);
     void showLoadDisplay();
     void showPositionDisplay();
+    void createResumeControls();
+    void showPaused(bool paused);
+    void startFromRecord(int record, std::optional<ResumableRun::Head> from);
+    void endPause();
 
     Machine& machine_;
     DirectGate directGate_;
@@ -208,6 +255,16 @@ private:
     FormTimers timers_;
     PortAccess port_;
     MotionControl motion_;
+    // With enableResume.
+    RunTimeline* timeline_ = nullptr;
+    std::unique_ptr<ResumableRun> resumable_;
+    std::unique_ptr<JournalKeeper> journal_;
+    QString journalPath_;
+    QTimer* journalTimer_ = nullptr;
+    bool journalKept_ = false;      // this program wrote the journal of its run
+    bool continueOffered_ = false;  // the journal found at start-up was looked at
+    RecordChooser chooseRecord_;
+    ContinueBox askContinue_;
 };
 
 }  // namespace steptrace::ui

@@ -1,0 +1,123 @@
+// Helper of the kill-and-continue test: the main window as the program sets it up, on the
+// real-time schedule with the simulated plotter and the journal under $XDG_STATE_HOME, writing
+// every pen-down step the plotter makes to STEPS_FILE ("fromX fromY toX toY" a line, written
+// through at once, so that a kill loses none).
+//
+//     continue_window start PLOTFILE STEPS_FILE   loads the plot and presses "Start plotter";
+//                                                 runs until it is killed
+//     continue_window continue STEPS_FILE         takes the offer to continue with the head at
+//                                                 the plot's start, and exits 0 at the run's end
+//
+// An error box, or no offer where one is expected, makes it exit with status 3.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "motion/machine.h"
+#include "plotter/plottermodel.h"
+#include "port/simulatedport.h"
+#include "resume/journal.h"
+#include "resume/runtimeline.h"
+#include "timing/realtimeschedule.h"
+#include "ui/mainwindow/tform1.h"
+
+namespace {
+
+class PenDownSteps final : public steptrace::PlotterStepObserver {
+public:
+    explicit PenDownSteps(const char* path)
+        : fd_(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
+    ~PenDownSteps() override { ::close(fd_); }
+    void onStep(const steptrace::PlotterStep& step) override {
+        if (!step.penDown) return;
+        const std::string line = std::to_string(step.fromX) + ' ' + std::to_string(step.fromY) +
+                                 ' ' + std::to_string(step.toX) + ' ' + std::to_string(step.toY) +
+                                 '\n';
+        if (::write(fd_, line.data(), line.size()) < 0) std::abort();
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const bool start = argc == 4 && std::string(argv[1]) == "start";
+    const bool resume = argc == 3 && std::string(argv[1]) == "continue";
+    if (!start && !resume) {
+        std::fprintf(stderr,
+                     "usage: continue_window start PLOTFILE STEPS_FILE\n"
+                     "       continue_window continue STEPS_FILE\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    steptrace::Machine machine;
+    steptrace::PlotterModel plotter;
+    PenDownSteps steps(argv[argc - 1]);
+    plotter.setStepObserver(&steps);
+    steptrace::SimulatedBus bus;
+    bus.attach(&plotter);
+    steptrace::SimulatedPortFactory ports(bus);
+    steptrace::RealTimeSchedule schedule(true);
+    steptrace::ScheduleTimeline timeline(schedule);
+    steptrace::ui::TForm1 form(
+        machine,
+        {schedule.createTimer(), schedule.createTimer(), schedule.createTimer(), &schedule}, ports);
+    form.enableResume(timeline, plotter,
+                      QString::fromStdString(steptrace::journalPath(std::getenv("XDG_STATE_HOME"),
+                                                                    std::getenv("HOME"))));
+    form.setErrorBox([](const steptrace::ui::ErrorBoxContent& box) {
+        std::fprintf(stderr, "error box: %s\n", qPrintable(box.text));
+        QCoreApplication::exit(3);
+    });
+    bool offered = false;
+    form.setContinueBox([&offered](const QString& question) {
+        std::printf("%s\n", qPrintable(question));
+        std::fflush(stdout);
+        offered = true;
+        return std::optional(steptrace::ui::TForm1::HeadAt::PlotStart);
+    });
+    if (start) {
+        const QString plot = QString::fromLocal8Bit(argv[2]);
+        form.setPlotFileChooser([plot] { return std::optional(plot); });
+    }
+    schedule.exclusive([&schedule] { schedule.resumeTimeline(std::chrono::microseconds(0)); });
+    form.show();
+    form.activateWindow();
+    // Once the window is active its activation reset has set the speed, as in the program, and
+    // the offer to continue has been made.
+    bool acted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        if (!form.isActiveWindow()) return;
+        if (!acted) {
+            acted = true;
+            if (start) {
+                form.Loadfile1->trigger();
+                form.Button1->click();
+                std::printf("started\n");
+                std::fflush(stdout);
+            } else if (!offered) {
+                QCoreApplication::exit(3);
+            }
+            return;
+        }
+        if (!resume || form.plotRunning()) return;
+        form.keepJournal();
+        QCoreApplication::exit(0);
+    });
+    poll.start(20);
+    const int status = app.exec();
+    schedule.shutDown();
+    return status;
+}

@@ -1,0 +1,195 @@
+// The journal the main window keeps of its run, and the offer to continue a run at start-up.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "resume/journal.h"
+#include "ui/mainwindow/resumefixture.h"
+
+namespace steptrace::ui::test {
+namespace {
+
+const std::string kPlot = "PD+30,+30;PD+25,+0;PU+0,-18;PD+0,+0;PD+12,+20;PD-14,-14;";
+constexpr int kRecords = 6;
+const PlotterGeometry kStart{};  // the simulated plotter's travel area and start
+
+std::string sha256Hex(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+class JournalInTheWindow : public ResumeFixture {
+protected:
+    std::optional<JournalSnapshot> journal() {
+        return readJournal(QFile::encodeName(journalPath()).toStdString());
+    }
+};
+
+TEST_F(JournalInTheWindow, FollowsTheRunAndGoesAtItsEnd) {
+    const QString path = load(kPlot);
+    const Reference reference = headlessRun(path, 1);
+    form.keepJournal();
+    EXPECT_FALSE(journal()) << "no run yet";
+
+    form.Button1->click();
+    timeline.runBefore(reference.recordStartMs.at(3) + 1);
+    form.keepJournal();
+    std::optional<JournalSnapshot> kept = journal();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->plotFile, QFile::encodeName(path).toStdString());
+    EXPECT_EQ(kept->plotSha256, sha256Hex(path));
+    EXPECT_EQ(kept->speedFactor, 1.0);
+    EXPECT_EQ(kept->record, 3);
+    EXPECT_EQ(kept->records, kRecords);
+    EXPECT_EQ(kept->headX, plotter.x() - kStart.startX);
+    EXPECT_EQ(kept->headY, plotter.y() - kStart.startY);
+    EXPECT_EQ(kept->state, JournalState::Running);
+
+    // A pause, a resume and a stop are written at once.
+    form.PauseButton->click();
+    ASSERT_TRUE(kept = journal());
+    EXPECT_EQ(kept->state, JournalState::Paused);
+    EXPECT_EQ(kept->record, 3);
+    form.PauseButton->click();
+    ASSERT_TRUE(kept = journal());
+    EXPECT_EQ(kept->state, JournalState::Running);
+    timeline.runBefore(reference.recordStartMs.at(5) + 80);
+    form.Button3->click();
+    ASSERT_TRUE(kept = journal());
+    EXPECT_EQ(kept->state, JournalState::Stopped);
+    EXPECT_EQ(kept->record, 5);
+    EXPECT_EQ(kept->headX, plotter.x() - kStart.startX);
+    EXPECT_EQ(kept->headY, plotter.y() - kStart.startY);
+
+    // A run that reaches the plot's end leaves no journal behind.
+    form.Button1->click();
+    runToEnd();
+    form.keepJournal();
+    EXPECT_FALSE(journal());
+    EXPECT_FALSE(QFile::exists(journalPath()));
+}
+
+// The journal of an earlier program, from record 3, and where its head stood then.
+JournalSnapshot interrupted(const QString& path, std::int32_t headX, std::int32_t headY) {
+    JournalSnapshot snapshot;
+    snapshot.plotFile = QFile::encodeName(path).toStdString();
+    snapshot.plotSha256 = sha256Hex(path);
+    snapshot.record = 3;
+    snapshot.records = kRecords;
+    snapshot.headX = headX;
+    snapshot.headY = headY;
+    snapshot.state = JournalState::Running;
+    return snapshot;
+}
+
+struct ContinueCase {
+    const char* name;
+    TForm1::HeadAt answer;
+    std::int32_t headX, headY;  // where the journal says the head stopped, from the origin
+};
+
+class ContinueAtStartUp : public JournalInTheWindow,
+                          public ::testing::WithParamInterface<ContinueCase> {};
+
+// Continuing loads the plot and starts it from the journal's record, with the head where the
+// answer says: the rest of the run is the uninterrupted run's, from the plot's origin.
+TEST_P(ContinueAtStartUp, LoadsAndStartsFromTheJournalsRecord) {
+    const ContinueCase& c = GetParam();
+    const QString path = dir.filePath(QStringLiteral("kept.mind"));
+    writeFile(path, kPlot);
+    const Reference reference = headlessRun(path, 3);
+    writeJournal(QFile::encodeName(journalPath()).toStdString(),
+                 interrupted(path, c.headX, c.headY));
+    continueAnswer = c.answer;
+
+    form.offerContinue();
+    ASSERT_EQ(offers.size(), 1);
+    EXPECT_EQ(offers.front(),
+              QStringLiteral("Continue %1 from record 3 of 6?").arg(QFileInfo(path).filePath()));
+    EXPECT_EQ(form.loadedFile(), QStringLiteral("kept.mind"));
+    runToEnd();
+
+    // The head stood at the simulated plotter's start: at the plot's start, or `head` away
+    // from the plot's origin.
+    const bool atStart = c.answer == TForm1::HeadAt::PlotStart;
+    const std::int32_t originX = kStart.startX - (atStart ? 0 : c.headX);
+    const std::int32_t originY = kStart.startY - (atStart ? 0 : c.headY);
+    EXPECT_EQ(plotter.x(), originX + reference.endX - kStart.startX);
+    EXPECT_EQ(plotter.y(), originY + reference.endY - kStart.startY);
+    const std::vector<PortWrite> writes = bus.writes();
+    const std::vector<PortWrite> rest(reference.writes.begin() + reference.splitAt,
+                                      reference.writes.end());
+    ASSERT_GE(writes.size(), rest.size());
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        EXPECT_EQ(writes[writes.size() - rest.size() + i].value, rest[i].value) << i;
+    }
+    EXPECT_EQ(plotter.penDownSteps(), reference.penDownStepsFrom);
+    EXPECT_TRUE(errorBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ContinueAtStartUp,
+    ::testing::Values(ContinueCase{"AtThePlotsStart", TForm1::HeadAt::PlotStart, 40, 12},
+                      ContinueCase{"WhereItStopped", TForm1::HeadAt::WhereItStopped, 40, 12},
+                      ContinueCase{"WhereItStoppedBehind", TForm1::HeadAt::WhereItStopped, -9,
+                                   -30}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JournalInTheWindow, DeclinedOfferLoadsNothing) {
+    const QString path = dir.filePath(QStringLiteral("kept.mind"));
+    writeFile(path, kPlot);
+    writeJournal(QFile::encodeName(journalPath()).toStdString(), interrupted(path, 0, 0));
+    continueAnswer = std::nullopt;
+    form.offerContinue();
+    EXPECT_EQ(offers.size(), 1);
+    EXPECT_TRUE(form.loadedFile().isEmpty());
+    EXPECT_TRUE(bus.writes().empty());
+}
+
+TEST_F(JournalInTheWindow, AChangedFileIsNamedAndNothingOffered) {
+    const QString path = dir.filePath(QStringLiteral("kept.mind"));
+    writeFile(path, kPlot);
+    writeJournal(QFile::encodeName(journalPath()).toStdString(), interrupted(path, 0, 0));
+    writeFile(path, kPlot + "PD+1,+1;");
+    continueAnswer = TForm1::HeadAt::PlotStart;
+
+    form.offerContinue();
+    EXPECT_TRUE(offers.isEmpty());
+    EXPECT_TRUE(form.statusBar()->currentMessage().contains(path));
+    EXPECT_TRUE(form.loadedFile().isEmpty());
+    EXPECT_TRUE(bus.writes().empty());
+}
+
+TEST_F(JournalInTheWindow, ACorruptJournalIsOneLineInTheStatusBar) {
+    QDir().mkpath(QFileInfo(journalPath()).path());
+    writeFile(journalPath(), std::string("steptrace journal\nrecord \xff\x01 of ???\n"));
+    continueAnswer = TForm1::HeadAt::PlotStart;
+
+    form.offerContinue();
+    EXPECT_TRUE(offers.isEmpty());
+    const QString note = form.statusBar()->currentMessage();
+    EXPECT_FALSE(note.isEmpty());
+    EXPECT_FALSE(note.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(errorBoxes.empty());
+}
+
+TEST_F(JournalInTheWindow, NoJournalNoOffer) {
+    form.offerContinue();
+    EXPECT_TRUE(offers.isEmpty());
+    EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty());
+}
+
+}  // namespace
+}  // namespace steptrace::ui::test
