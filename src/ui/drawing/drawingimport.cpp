@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 
 #include "motion/machine.h"
@@ -37,11 +38,21 @@ ImportedDrawing importDrawing(const QString& path, const convert::ConvertOptions
     ImportedDrawing imported;
     imported.sourcePath = path;
     imported.speedFactor = options.speedFactor;
-    imported.converted = convert::convertDrawing(QFile::encodeName(path).toStdString(), options);
+    // The conversion checks its plot on the twin, and the preview runs it once more.
+    convert::ConvertOptions converting = options;
+    converting.progress = convert::progressPart(options.progress, 0.0, 0.7);
+    imported.converted = convert::convertDrawing(QFile::encodeName(path).toStdString(), converting);
     const std::unique_ptr<Machine> machine =
         scratchMachine(imported.converted.plotText, options.speedFactor);
     imported.records = recordsBelow(machine->plot.table.end_position);
-    imported.preview = runTwin(*machine, geometry);
+    TwinRunner runner(*machine, geometry);
+    constexpr std::size_t kSliceTicks = 1 << 16;
+    while (!runner.runFor(kSliceTicks)) {
+        convert::reportProgress(
+            options.progress,
+            0.7 + 0.3 * double(runner.result().records.size()) / std::max(imported.records, 1));
+    }
+    imported.preview = runner.takeResult();
     return imported;
 }
 

@@ -21,7 +21,8 @@ struct ImportedDrawing {
 
 // Converts the drawing at `path` and runs the twin of the result on a scratch machine loaded at
 // `options.speedFactor`; the program's machine is not involved. Throws convert::ConvertError
-// for a drawing that cannot be converted.
+// for a drawing that cannot be converted. `options.progress` hears of the conversion and the
+// preview's twin run both; convert::ConvertCancelled when it answers false. Safe on any thread.
 ImportedDrawing importDrawing(const QString& path, const convert::ConvertOptions& options,
                               const PlotterGeometry& geometry);
 

@@ -2,7 +2,6 @@
 #include "ui/drawing/drawingwindow.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QProgressBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -38,7 +38,9 @@ DrawingWindow::DrawingWindow(const Machine& machine, PlotterModel& plotter, Draw
       plotter_(plotter),
       hooks_(std::move(hooks)),
       gate_(hooks_.gate ? *hooks_.gate : directGate_),
-      preview_(hooks_.runActive) {
+      preview_(hooks_.runActive),
+      importWorker_([this](int permille) { ImportProgress->setValue(permille); },
+                    [this](ImportOutcome outcome) { importEnded(std::move(outcome)); }) {
     setObjectName(QStringLiteral("DrawingWindow"));
     setWindowTitle(QStringLiteral("Steptrace \u2014 Drawing"));
     createLayout();
@@ -80,6 +82,14 @@ void DrawingWindow::createLayout() {
     ImportInfo->setWordWrap(true);
     ImportInfo->setTextFormat(Qt::PlainText);
     ImportInfo->hide();
+    ImportProgress = new QProgressBar;
+    ImportProgress->setObjectName(QStringLiteral("ImportProgress"));
+    ImportProgress->setRange(0, 1000);
+    ImportProgress->setTextVisible(false);
+    ImportProgress->hide();
+    CancelImportButton = new QPushButton(QStringLiteral("Cancel"));
+    CancelImportButton->setObjectName(QStringLiteral("CancelImportButton"));
+    CancelImportButton->hide();
 
     // The side keeps one width, so that nothing it shows moves the view. On a short screen its
     // upper part scrolls; "Fit to window" and the exports stay in view below it.
@@ -91,6 +101,10 @@ void DrawingWindow::createLayout() {
     imports->addWidget(SavePlotButton);
     imports->addWidget(LoadForPlottingButton);
     upper->addLayout(imports);
+    auto* importing = new QHBoxLayout;
+    importing->addWidget(ImportProgress, 1);
+    importing->addWidget(CancelImportButton);
+    upper->addLayout(importing);
     upper->addWidget(ImportInfo);
     upper->addWidget(Figures);
     upper->addWidget(Settings);
@@ -123,6 +137,7 @@ void DrawingWindow::createLayout() {
     connect(FitButton, &QPushButton::clicked, View, &DrawingView::fitToWindow);
     createExportMenus();
     connect(ImportButton, &QPushButton::clicked, this, &DrawingWindow::chooseImport);
+    connect(CancelImportButton, &QPushButton::clicked, this, &DrawingWindow::cancelImport);
     connect(SavePlotButton, &QPushButton::clicked, this, &DrawingWindow::chooseSave);
     connect(LoadForPlottingButton, &QPushButton::clicked, this,
             &DrawingWindow::chooseLoadForPlotting);
@@ -284,16 +299,26 @@ void DrawingWindow::importDrawing(const QString& path, const convert::ConvertOpt
     if (hooks_.runActive && hooks_.runActive()) return;
     PlotterGeometry geometry;
     withMachine([&] { geometry = plotter_.geometry(); });
-    try {
-        QElapsedTimer took;
-        took.start();
-        ImportedDrawing imported = ui::importDrawing(path, options, geometry);
-        importMs_ = took.elapsed();
-        imported_ = std::move(imported);
-    } catch (const std::exception& error) {
-        messageBox_(QString::fromLocal8Bit(error.what()));
+    if (!importWorker_.start(path, options, geometry)) return;
+    ImportButton->setEnabled(false);
+    ImportProgress->setValue(0);
+    ImportProgress->show();
+    CancelImportButton->show();
+}
+
+void DrawingWindow::importEnded(ImportOutcome outcome) {
+    ImportProgress->hide();
+    CancelImportButton->hide();
+    ImportButton->setEnabled(!(hooks_.runActive && hooks_.runActive()));
+    if (outcome.cancelled) return;
+    if (!outcome.imported) {
+        messageBox_(outcome.error);
         return;
     }
+    // A run that began meanwhile keeps the view: the import is not shown over it.
+    if (hooks_.runActive && hooks_.runActive()) return;
+    importMs_ = outcome.elapsedMs;
+    imported_ = std::move(outcome.imported);
     live_ = false;
     runShown_ = false;
     View->clearTrail();
@@ -455,7 +480,7 @@ void DrawingWindow::refresh() {
         Figures->showComputing(preview_.recordsDone(), recordsBelow(endPosition));
     }
     Settings->setEnabled(!runActive);
-    ImportButton->setEnabled(!runActive);
+    ImportButton->setEnabled(!runActive && !importing());
     updateCaption();
 }
 

@@ -25,6 +25,7 @@
 #include "ui/drawing/drawingfigures.h"
 #include "ui/drawing/drawingimport.h"
 #include "ui/drawing/drawingview.h"
+#include "ui/drawing/importworker.h"
 #include "ui/drawing/plottersettings.h"
 #include "ui/drawing/previewcomputer.h"
 #include "ui/drawing/runpath.h"
@@ -32,6 +33,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 
 namespace steptrace::ui {
@@ -88,6 +90,9 @@ public:
     QPushButton* SavePlotButton = nullptr;
     QPushButton* LoadForPlottingButton = nullptr;
     QLabel* ImportInfo = nullptr;
+    // Shown while an import is under way.
+    QProgressBar* ImportProgress = nullptr;
+    QPushButton* CancelImportButton = nullptr;
 
     // The dialogs of the import, replaceable so that tests answer them without a modal loop.
     // `speedFactor` is the speed to offer first; the save chooser gets the suggested name; an
@@ -110,9 +115,13 @@ public:
     // The imported drawing on show, until a load or a run shows the loaded plot again.
     const std::optional<ImportedDrawing>& imported() const { return imported_; }
 
-    // Converts the drawing and shows its preview in place of the loaded plot's; a drawing that
-    // cannot be converted is reported in the message box. Refused while a run is active.
+    // Starts converting the drawing on a worker thread; once done, its preview shows in place
+    // of the loaded plot's, and a drawing that cannot be converted is reported in the message
+    // box. Refused while a run is active or another import is under way.
     void importDrawing(const QString& path, const convert::ConvertOptions& options);
+    bool importing() const { return importWorker_.busy(); }
+    // "Cancel": the import under way stops and nothing of it is shown.
+    void cancelImport() { importWorker_.cancel(); }
     // Writes the imported plot to `path` and says where; a failure is reported in the message
     // box. Whether it was written.
     bool savePlotFile(const QString& path);
@@ -164,6 +173,7 @@ private:
     void showLoaded();
     void showImport();
     void dropImport();
+    void importEnded(ImportOutcome outcome);
     void showProgress(std::int32_t position, std::int32_t endPosition);
     void updateCaption();
     void createExportMenus();
@@ -194,6 +204,7 @@ private:
     std::int64_t runTimelineMs_ = 0;       // the run's time on its timeline, frozen when it ends
     std::optional<ImportedDrawing> imported_;
     std::int64_t importMs_ = 0;  // how long the conversion and its preview took
+    ImportWorker importWorker_;
     ImportChooser importChooser_;
     SaveChooser saveChooser_;
     MessageBox messageBox_;
