@@ -2,7 +2,6 @@
 // JSON line with its figures.
 #include <QGuiApplication>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -49,14 +48,6 @@ nlohmann::ordered_json figuresEvent(const steptrace::convert::ConvertFigures& f)
         event["moved_mm"] = {rounded(f.moved_mm[0]), rounded(f.moved_mm[1])};
     }
     return event;
-}
-
-// OUT-<n>-<name>.mind beside OUT (without its ".mind").
-std::string layerFileName(const std::string& output, std::size_t n, const std::string& name) {
-    std::filesystem::path stem(output);
-    if (stem.extension() == ".mind") stem.replace_extension();
-    return stem.string() + "-" + std::to_string(n) + "-" + steptrace::convert::fileNamePart(name) +
-           ".mind";
 }
 
 // With --verbose: the commands the reader read and ignored, on one line of standard error.

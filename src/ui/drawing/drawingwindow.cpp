@@ -8,6 +8,9 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QIcon>
+#include <QListWidget>
+#include <QPixmap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -23,6 +27,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "convert/layers.h"
 #include "convert/plotfileoutput.h"
 #include "plotter/pathsvg.h"
 #include "text/messages.h"
@@ -82,6 +87,10 @@ void DrawingWindow::createLayout() {
     ImportInfo->setWordWrap(true);
     ImportInfo->setTextFormat(Qt::PlainText);
     ImportInfo->hide();
+    ImportLayers = new QListWidget;
+    ImportLayers->setObjectName(QStringLiteral("ImportLayers"));
+    ImportLayers->setMaximumHeight(110);
+    ImportLayers->hide();
     ImportProgress = new QProgressBar;
     ImportProgress->setObjectName(QStringLiteral("ImportProgress"));
     ImportProgress->setRange(0, 1000);
@@ -106,6 +115,7 @@ void DrawingWindow::createLayout() {
     importing->addWidget(CancelImportButton);
     upper->addLayout(importing);
     upper->addWidget(ImportInfo);
+    upper->addWidget(ImportLayers);
     upper->addWidget(Figures);
     upper->addWidget(Settings);
     upper->addStretch(1);
@@ -138,6 +148,7 @@ void DrawingWindow::createLayout() {
     createExportMenus();
     connect(ImportButton, &QPushButton::clicked, this, &DrawingWindow::chooseImport);
     connect(CancelImportButton, &QPushButton::clicked, this, &DrawingWindow::cancelImport);
+    connect(ImportLayers, &QListWidget::itemChanged, this, &DrawingWindow::showLayers);
     connect(SavePlotButton, &QPushButton::clicked, this, &DrawingWindow::chooseSave);
     connect(LoadForPlottingButton, &QPushButton::clicked, this,
             &DrawingWindow::chooseLoadForPlotting);
@@ -319,6 +330,7 @@ void DrawingWindow::importEnded(ImportOutcome outcome) {
     if (hooks_.runActive && hooks_.runActive()) return;
     importMs_ = outcome.elapsedMs;
     imported_ = std::move(outcome.imported);
+    listLayers();
     live_ = false;
     runShown_ = false;
     View->clearTrail();
@@ -345,6 +357,7 @@ void DrawingWindow::showImport() {
                             .arg(speedNameOf(imported_->speedFactor))
                             .arg(importMs_));
     ImportInfo->show();
+    showLayers();
     Figures->PlotBox->setTitle(QStringLiteral("Imported drawing (not loaded)"));
     SavePlotButton->setEnabled(true);
     LoadForPlottingButton->setEnabled(static_cast<bool>(hooks_.loadPlot));
@@ -355,23 +368,76 @@ void DrawingWindow::dropImport() {
     if (!imported_) return;
     imported_.reset();
     ImportInfo->hide();
+    ImportLayers->clear();
+    ImportLayers->hide();
+    View->setColouredPaths({});
     Figures->PlotBox->setTitle(QStringLiteral("Loaded plot"));
     SavePlotButton->setEnabled(false);
     LoadForPlottingButton->setEnabled(false);
     showLoaded();
 }
 
-bool DrawingWindow::savePlotFile(const QString& path) {
-    if (!imported_) return false;
-    try {
+// Each layer in its colour, checked, as a list item.
+void DrawingWindow::listLayers() {
+    const QSignalBlocker quiet(ImportLayers);
+    ImportLayers->clear();
+    for (const ImportedLayer& layer : imported_->layers) {
+        QPixmap swatch(12, 12);
+        swatch.fill(layer.colour);
+        auto* item = new QListWidgetItem(QIcon(swatch), QString::fromStdString(layer.name));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        item->setForeground(layer.colour);
+        ImportLayers->addItem(item);
+    }
+}
+
+// The checked layers drawn in their colours.
+void DrawingWindow::showLayers() {
+    if (!imported_) return;
+    std::vector<DrawingView::ColouredPath> paths;
+    for (int i = 0; i < ImportLayers->count(); ++i) {
+        if (ImportLayers->item(i)->checkState() != Qt::Checked) continue;
+        const ImportedLayer& layer = imported_->layers[static_cast<std::size_t>(i)];
+        paths.push_back({layer.colour, layer.preview});
+    }
+    View->setColouredPaths(paths);
+    ImportLayers->setVisible(!imported_->layers.empty());
+}
+
+std::vector<QString> DrawingWindow::writeImport(const QString& path) {
+    const std::vector<ImportedLayer>& layers = imported_->layers;
+    if (layers.size() <= 1) {
         convert::writePlotFile(QFile::encodeName(path).toStdString(),
                                imported_->converted.plotText);
+        return {path};
+    }
+    std::vector<QString> written;
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+        if (ImportLayers->item(static_cast<int>(n))->checkState() != Qt::Checked) continue;
+        const std::string file =
+            convert::layerFileName(QFile::encodeName(path).toStdString(), n + 1, layers[n].name);
+        convert::writePlotFile(file, layers[n].plotText);
+        written.push_back(QFile::decodeName(QByteArray::fromStdString(file)));
+    }
+    if (written.empty()) throw std::runtime_error("No layer is checked: nothing was saved.");
+    return written;
+}
+
+bool DrawingWindow::savePlotFile(const QString& path) {
+    if (!imported_) return false;
+    std::vector<QString> written;
+    try {
+        written = writeImport(path);
     } catch (const std::exception& error) {
         messageBox_(QString::fromLocal8Bit(error.what()));
         return false;
     }
-    ImportInfo->setText(ImportInfo->text() +
-                        QStringLiteral("\nSaved as %1").arg(QDir::toNativeSeparators(path)));
+    for (const QString& file : written) {
+        ImportInfo->setText(ImportInfo->text() +
+                            QStringLiteral("\nSaved as %1").arg(QDir::toNativeSeparators(file)));
+    }
+    lastSaved_ = written.front();
     return true;
 }
 
@@ -393,7 +459,8 @@ void DrawingWindow::chooseSave() {
 void DrawingWindow::chooseLoadForPlotting() {
     if (!imported_ || !hooks_.loadPlot) return;
     const QString path = saveChooser_(plotFileNameFor(imported_->sourcePath));
-    if (!path.isEmpty() && savePlotFile(path)) hooks_.loadPlot(path);
+    // A drawing of layers loads the first layer saved.
+    if (!path.isEmpty() && savePlotFile(path)) hooks_.loadPlot(lastSaved_);
 }
 
 void DrawingWindow::runStarted() {
@@ -540,6 +607,9 @@ void DrawingWindow::applySettings() {
     if (imported_) {
         imported_->preview =
             previewImported(imported_->converted.plotText, imported_->speedFactor, geometry);
+        for (ImportedLayer& layer : imported_->layers) {
+            layer.preview = previewImported(layer.plotText, imported_->speedFactor, geometry).path;
+        }
     }
     startOver();
     if (imported_) showImport();

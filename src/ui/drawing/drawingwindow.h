@@ -32,6 +32,7 @@
 
 class QAction;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -90,6 +91,9 @@ public:
     QPushButton* SavePlotButton = nullptr;
     QPushButton* LoadForPlottingButton = nullptr;
     QLabel* ImportInfo = nullptr;
+    // The imported drawing's layers in their colours, each with a check box: the preview draws
+    // the checked ones, and the plot files are saved for them.
+    QListWidget* ImportLayers = nullptr;
     // Shown while an import is under way.
     QProgressBar* ImportProgress = nullptr;
     QPushButton* CancelImportButton = nullptr;
@@ -123,7 +127,8 @@ public:
     // "Cancel": the import under way stops and nothing of it is shown.
     void cancelImport() { importWorker_.cancel(); }
     // Writes the imported plot to `path` and says where; a failure is reported in the message
-    // box. Whether it was written.
+    // box. Whether it was written. A drawing of more than one layer is written as one plot file
+    // per checked layer, OUT-<n>-<name>.mind beside `path` (OUT is `path` without ".mind").
     bool savePlotFile(const QString& path);
 
     // The widths "Export PNG…" offers, in pixels; the height keeps the drawing's aspect.
@@ -174,6 +179,10 @@ private:
     void showImport();
     void dropImport();
     void importEnded(ImportOutcome outcome);
+    void listLayers();
+    void showLayers();
+    // The files savePlotFile writes for `path`; throws std::runtime_error with the message.
+    std::vector<QString> writeImport(const QString& path);
     void showProgress(std::int32_t position, std::int32_t endPosition);
     void updateCaption();
     void createExportMenus();
@@ -204,6 +213,7 @@ private:
     std::int64_t runTimelineMs_ = 0;       // the run's time on its timeline, frozen when it ends
     std::optional<ImportedDrawing> imported_;
     std::int64_t importMs_ = 0;  // how long the conversion and its preview took
+    QString lastSaved_;          // the plot file the last save wrote first
     ImportWorker importWorker_;
     ImportChooser importChooser_;
     SaveChooser saveChooser_;
