@@ -50,6 +50,7 @@ void measure(const QString& path, const char* name) {
         const double convert_ms = msSince(start);
         start = Clock::now();
         window.importDrawing(path, {});
+        while (window.importing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double import_ms = msSince(start);
         std::printf(
             "%-16s conversion %7.1f ms | whole import (conversion, scratch load, twin, view) "

@@ -18,4 +18,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The caller's progress hook asked the conversion to stop.
+class ConvertCancelled : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 }  // namespace steptrace::convert

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "convert/converterror.h"
 #include "text/messages.h"
@@ -37,6 +38,12 @@ std::string fileNamePart(const std::string& name) {
         if (std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_') part += c;
     }
     return part;
+}
+
+std::string layerFileName(const std::string& output, std::size_t n, const std::string& name) {
+    std::filesystem::path stem(output);
+    if (stem.extension() == ".mind") stem.replace_extension();
+    return stem.string() + "-" + std::to_string(n) + "-" + fileNamePart(name) + ".mind";
 }
 
 }  // namespace steptrace::convert

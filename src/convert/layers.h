@@ -1,6 +1,7 @@
 // A drawing's layers: one plot per pen, all from the same start.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,9 @@ DrawingMm layerOf(const DrawingMm& drawing, const std::string& name, const std::
 
 // `name` as a part of a file name: letters, digits, '-' and '_' kept, others dropped.
 std::string fileNamePart(const std::string& name);
+
+// The plot file of layer number `n` (from 1) named `name`: OUT-<n>-<name>.mind beside
+// `output` (OUT is `output` without its ".mind").
+std::string layerFileName(const std::string& output, std::size_t n, const std::string& name);
 
 }  // namespace steptrace::convert

@@ -76,11 +76,15 @@ ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
     if (const std::int64_t fewest = fewestRecords(paths); fewest > Position::kCapacity) {
         throw ConvertError(messages::drawingNeedsTooManyRecords(fewest, Position::kCapacity));
     }
-    const PlannedPlot plan = planPlot(paths, options.speedFactor, Position::kCapacity);
+    // Planning and the twin's check take about as long as each other.
+    const PlannedPlot plan = planPlot(paths, options.speedFactor, Position::kCapacity,
+                                      progressPart(options.progress, 0.0, 0.5));
     ConvertedPlot converted;
     // The speed the records are timed for comes first; the loader skips it.
     converted.plotText = speedMarker(options.speedFactor) + writePlot(plan.records);
-    const TwinCheck check = checkOnTwin(converted.plotText, plan, options.speedFactor);
+    const TwinCheck check = checkOnTwin(converted.plotText, plan, options.speedFactor,
+                                        progressPart(options.progress, 0.5, 1.0));
+    reportProgress(options.progress, 1.0);
 
     ConvertFigures& figures = converted.figures;
     const ExtentMm extent = extentOf(drawing);

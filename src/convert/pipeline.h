@@ -11,6 +11,7 @@
 #include "convert/geometry.h"
 #include "convert/orientation.h"
 #include "convert/pathorder.h"
+#include "convert/progress.h"
 
 namespace steptrace::convert {
 
@@ -28,6 +29,7 @@ struct ConvertOptions {
     PathOrder order = PathOrder::Keep;
     double speedFactor = 1.0;          // the speed the plot is made for; 1.0 is normal
     std::optional<std::string> layer;  // convert this layer only
+    ConvertProgress progress;          // told how far the work has come; false cancels
 };
 
 struct ConvertFigures {
@@ -58,8 +60,8 @@ DrawingMm placed(DrawingMm drawing, const ConvertOptions& options);
 
 // Converts `drawing` (mm, from the head's start, Y up), placed first. `source` names the drawing in
 // messages. Throws ConvertError when there is nothing to draw, too many records, or a line
-// left of or below the start (a plot never goes there), and ConvertInternalError when the twin
-// contradicts the plan.
+// left of or below the start (a plot never goes there), ConvertInternalError when the twin
+// contradicts the plan, and ConvertCancelled when `options.progress` answers false.
 ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
                                const std::string& source);
 

@@ -302,7 +302,7 @@ namespace {
 // as the table would still hold the rest of the drawing at `recordsPerDot` for each dot ahead
 // (0: never).
 PlannedPlot plan(const std::vector<StepPath>& paths, double speedFactor, std::size_t maxRecords,
-                 std::size_t recordsPerDot) {
+                 std::size_t recordsPerDot, const ConvertProgress& progress) {
     const bool dotsFromNearby = recordsPerDot > 0;
     const std::size_t kDotFromNearbyRecords = std::max<std::size_t>(recordsPerDot, 1);
     std::size_t recordsAhead = 1;  // the return to the start
@@ -310,7 +310,9 @@ PlannedPlot plan(const std::vector<StepPath>& paths, double speedFactor, std::si
         recordsAhead += path.size() == 1 ? kDotFromNearbyRecords : path.size();
     }
     Planner planner(speedFactor, maxRecords);
+    std::size_t pathsPlanned = 0;
     for (const StepPath& path : paths) {
+        reportProgress(progress, double(pathsPlanned++) / paths.size());
         if (path.size() == 1) {
             const bool nearby =
                 dotsFromNearby && planner.recordsPlanned() + recordsAhead <= maxRecords;
@@ -333,17 +335,17 @@ PlannedPlot plan(const std::vector<StepPath>& paths, double speedFactor, std::si
 }  // namespace
 
 PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
-                     std::size_t maxRecords) {
+                     std::size_t maxRecords, const ConvertProgress& progress) {
     // Dots made in place from a nearby point cost a record or two more each. Where that leaves
     // too few records for the rest, the plan is made again with a larger estimate for the dots
     // ahead, and last with one-step dots wherever the travel leaves no state for a dot in place.
     for (const std::size_t recordsPerDot : {2u, 3u, 5u}) {
         try {
-            return plan(paths, speedFactor, maxRecords, recordsPerDot);
+            return plan(paths, speedFactor, maxRecords, recordsPerDot, progress);
         } catch (const ConvertError&) {
         }
     }
-    return plan(paths, speedFactor, maxRecords, 0);
+    return plan(paths, speedFactor, maxRecords, 0, progress);
 }
 
 std::int64_t fewestRecords(const std::vector<StepPath>& paths) {

@@ -7,6 +7,7 @@
 
 #include "convert/geometry.h"
 #include "convert/plotrecord.h"
+#include "convert/progress.h"
 #include "plot/recordtable.h"
 
 namespace steptrace::convert {
@@ -29,8 +30,10 @@ struct PlannedPlot {
 // start (0, 0), for a run at `speedFactor`. A path of one point is a dot: the pen lowered and
 // raised on it, with no step between where the run allows it, else after one step onto it. Throws ConvertError as soon as the plan needs more than `maxRecords` records, so that a
 // drawing far too long costs no more than a full table.
+// `progress` is told after every path planned.
 PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
-                     std::size_t maxRecords = Position::kCapacity);
+                     std::size_t maxRecords = Position::kCapacity,
+                     const ConvertProgress& progress = {});
 
 // The fewest records that any plan of `paths` needs: each move from the start through every
 // vertex and back takes one record per 5,000 steps (a record's longest count) or part of it.

@@ -28,7 +28,8 @@ std::string pointText(StepPoint p) {
 
 }  // namespace
 
-TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double speedFactor) {
+TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double speedFactor,
+                      const ConvertProgress& progress) {
     Machine machine;
     machine.settings.activationReset();
     machine.settings.speed_factor = speedFactor;
@@ -43,7 +44,12 @@ TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double
     const PlotterGeometry geometry{high.x - low.x + 2 * kSwitchMargin_steps,
                                    high.y - low.y + 2 * kSwitchMargin_steps,
                                    kSwitchMargin_steps - low.x, kSwitchMargin_steps - low.y};
-    const TwinRun run = runTwin(machine, geometry);
+    TwinRunner runner(machine, geometry);
+    constexpr std::size_t kSliceTicks = 1 << 16;
+    while (!runner.runFor(kSliceTicks)) {
+        reportProgress(progress, double(runner.result().records.size()) / plan.records.size());
+    }
+    const TwinRun run = runner.takeResult();
 
     if (!run.complete) fail("the twin run did not reach the end of the plot");
     if (run.plotter.lostSteps() != 0 || run.plotter.switchClosures() != 0) {

@@ -17,7 +17,8 @@ struct TwinCheck {
 // 1.0) and runs it on the twin, with the plotter's switches far from the drawing. Throws
 // ConvertInternalError when the run differs from the plan: a record ending at another time,
 // a vertex more than one step off, the head not back at the start, a lost step or a closed
-// switch.
-TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double speedFactor);
+// switch. `progress` is told the fraction of the records run after every slice of the run.
+TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double speedFactor,
+                      const ConvertProgress& progress = {});
 
 }  // namespace steptrace::convert

@@ -277,6 +277,10 @@ std::string converterInternalError(std::string_view detail) {
     return "internal error: " + std::string(detail);
 }
 
+std::string converterFailed(std::string_view detail) {
+    return "The converter failed: " + std::string(detail);
+}
+
 std::string groupedThousands(std::int64_t value) {
     std::string digits = std::to_string(value < 0 ? -value : value);
     for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");

@@ -109,6 +109,8 @@ std::string cannotWritePlot(std::string_view path, std::string_view reason);
 std::string plotIsTheDrawing(std::string_view path);
 // The twin contradicted the converter's plan.
 std::string converterInternalError(std::string_view detail);
+// The window's import met an error other than a drawing it cannot convert.
+std::string converterFailed(std::string_view detail);
 // Grouped thousands: 64770 -> "64,770".
 std::string groupedThousands(std::int64_t value);
 

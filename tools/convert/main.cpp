@@ -1,7 +1,6 @@
 // steptrace-convert: an SVG or HPGL drawing in, a plot file that lands exactly out, and one
 // JSON line with its figures.
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -48,14 +47,6 @@ nlohmann::ordered_json figuresEvent(const steptrace::convert::ConvertFigures& f)
         event["moved_mm"] = {rounded(f.moved_mm[0]), rounded(f.moved_mm[1])};
     }
     return event;
-}
-
-// OUT-<n>-<name>.mind beside OUT (without its ".mind").
-std::string layerFileName(const std::string& output, std::size_t n, const std::string& name) {
-    std::filesystem::path stem(output);
-    if (stem.extension() == ".mind") stem.replace_extension();
-    return stem.string() + "-" + std::to_string(n) + "-" + steptrace::convert::fileNamePart(name) +
-           ".mind";
 }
 
 // With --verbose: the commands the reader read and ignored, on one line of standard error.

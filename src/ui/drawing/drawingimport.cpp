@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 
 #include "motion/machine.h"
@@ -37,12 +38,41 @@ ImportedDrawing importDrawing(const QString& path, const convert::ConvertOptions
     ImportedDrawing imported;
     imported.sourcePath = path;
     imported.speedFactor = options.speedFactor;
-    imported.converted = convert::convertDrawing(QFile::encodeName(path).toStdString(), options);
+    // The conversion checks its plot on the twin, and the preview runs it once more; then the
+    // same for the layers.
+    convert::ConvertOptions converting = options;
+    converting.progress = convert::progressPart(options.progress, 0.0, 0.4);
+    imported.converted = convert::convertDrawing(QFile::encodeName(path).toStdString(), converting);
     const std::unique_ptr<Machine> machine =
         scratchMachine(imported.converted.plotText, options.speedFactor);
     imported.records = recordsBelow(machine->plot.table.end_position);
-    imported.preview = runTwin(*machine, geometry);
+    TwinRunner runner(*machine, geometry);
+    constexpr std::size_t kSliceTicks = 1 << 16;
+    while (!runner.runFor(kSliceTicks)) {
+        convert::reportProgress(
+            options.progress,
+            0.4 + 0.1 * double(runner.result().records.size()) / std::max(imported.records, 1));
+    }
+    imported.preview = runner.takeResult();
+
+    converting.progress = convert::progressPart(options.progress, 0.5, 0.9);
+    const std::vector<convert::LayerPlot> layers =
+        convert::convertLayers(QFile::encodeName(path).toStdString(), converting);
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        convert::reportProgress(options.progress, 0.9 + 0.1 * double(i) / layers.size());
+        const std::string& plotText = layers[i].converted.plotText;
+        imported.layers.push_back({layers[i].name, layerColour(layers[i].name, i), plotText,
+                                   previewImported(plotText, options.speedFactor, geometry).path});
+    }
     return imported;
+}
+
+QColor layerColour(const std::string& name, std::size_t index) {
+    const QColor named = QColor::fromString(QString::fromStdString(name));
+    if (name.starts_with('#') && named.isValid()) return named;
+    static const QColor kDistinct[] = {QColor(0x1f77b4), QColor(0xd62728), QColor(0x2ca02c),
+                                       QColor(0x9467bd), QColor(0xff7f0e), QColor(0x8c564b)};
+    return kDistinct[index % std::size(kDistinct)];
 }
 
 QString plotFileNameFor(const QString& drawingPath) {

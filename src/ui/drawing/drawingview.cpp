@@ -111,6 +111,23 @@ void DrawingView::setPreviewPath(const std::vector<PathVertex>& path) {
     update();
 }
 
+void DrawingView::setColouredPaths(const std::vector<ColouredPath>& paths) {
+    colouredStrokes_.clear();
+    std::vector<QPolygonF> up;
+    for (const ColouredPath& coloured : paths) {
+        colouredStrokes_.emplace_back(coloured.colour, std::vector<QPolygonF>{});
+        splitStrokes(coloured.path, colouredStrokes_.back().second, up);
+    }
+    previewCacheValid_ = false;
+    update();
+}
+
+std::vector<QColor> DrawingView::strokeColours() const {
+    std::vector<QColor> colours;
+    for (const auto& [colour, strokes] : colouredStrokes_) colours.push_back(colour);
+    return colours;
+}
+
 void DrawingView::clearTrail() {
     trail_.clear();
     trailCacheValid_ = false;
@@ -384,7 +401,14 @@ void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidge
     QPen strokes = previewPen(kPreviewDown, Qt::SolidLine);
     strokes.setCapStyle(Qt::RoundCap);
     painter.setPen(strokes);
-    for (const QPolygonF& run : penDownStrokes_) painter.drawPolyline(toWidget.map(run));
+    if (colouredStrokes_.empty()) {
+        for (const QPolygonF& run : penDownStrokes_) painter.drawPolyline(toWidget.map(run));
+    }
+    for (const auto& [colour, runs] : colouredStrokes_) {
+        strokes.setColor(colour);
+        painter.setPen(strokes);
+        for (const QPolygonF& run : runs) painter.drawPolyline(toWidget.map(run));
+    }
 
     const QPointF start = toWidget.map(QPointF(area_.startX, area_.startY));
     painter.setPen(linePen(kStart, 1.5));

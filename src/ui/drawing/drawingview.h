@@ -8,6 +8,7 @@
 // and the head's move touch: a repaint holds the ticks back for as short a time as it can.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
@@ -17,6 +18,7 @@
 #include <QTransform>
 #include <QWidget>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "plotter/pathrecorder.h"
@@ -54,6 +56,15 @@ public:
     // The preview path (empty: none), as the twin drew it.
     void setPreviewPath(const std::vector<PathVertex>& path);
     const std::vector<PathVertex>& previewPath() const { return previewPath_; }
+    // Drawn lines in colours of their own, each with its path from the same start; when there
+    // are any, they are drawn in place of the preview path's drawn lines (its travel stays).
+    struct ColouredPath {
+        QColor colour;
+        std::vector<PathVertex> path;
+    };
+    void setColouredPaths(const std::vector<ColouredPath>& paths);
+    // The colours of the drawn lines on show, in drawing order; empty: the preview's own.
+    std::vector<QColor> strokeColours() const;
     const PlotterGeometry& travelArea() const { return area_; }
     // The run's trail: samples of the head, the first where the run began.
     void clearTrail();
@@ -118,6 +129,8 @@ private:
     std::vector<PathVertex> previewPath_;    // what the preview strokes were made from
     std::vector<QPolygonF> penDownStrokes_;  // runs of drawn pieces, in steps
     std::vector<QPolygonF> penUpStrokes_;    // runs of travel pieces
+    // Drawn lines in colour, in place of penDownStrokes_ when not empty.
+    std::vector<std::pair<QColor, std::vector<QPolygonF>>> colouredStrokes_;
     QRectF previewBounds_;                   // steps; empty without a preview
     std::size_t previewVertices_ = 0;
     std::vector<TrailPoint> trail_;

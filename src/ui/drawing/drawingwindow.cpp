@@ -3,20 +3,24 @@
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QIcon>
+#include <QListWidget>
+#include <QPixmap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QProgressBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -24,6 +28,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "convert/layers.h"
 #include "convert/plotfileoutput.h"
 #include "plotter/pathsvg.h"
 #include "text/messages.h"
@@ -39,7 +44,9 @@ DrawingWindow::DrawingWindow(const Machine& machine, PlotterModel& plotter, Draw
       plotter_(plotter),
       hooks_(std::move(hooks)),
       gate_(hooks_.gate ? *hooks_.gate : directGate_),
-      preview_(hooks_.runActive) {
+      preview_(hooks_.runActive),
+      importWorker_([this](int permille) { ImportProgress->setValue(permille); },
+                    [this](ImportOutcome outcome) { importEnded(std::move(outcome)); }) {
     setObjectName(QStringLiteral("DrawingWindow"));
     setWindowTitle(QStringLiteral("Steptrace \u2014 Drawing"));
     createLayout();
@@ -84,6 +91,18 @@ void DrawingWindow::createLayout() {
     ImportInfo->setWordWrap(true);
     ImportInfo->setTextFormat(Qt::PlainText);
     ImportInfo->hide();
+    ImportLayers = new QListWidget;
+    ImportLayers->setObjectName(QStringLiteral("ImportLayers"));
+    ImportLayers->setMaximumHeight(110);
+    ImportLayers->hide();
+    ImportProgress = new QProgressBar;
+    ImportProgress->setObjectName(QStringLiteral("ImportProgress"));
+    ImportProgress->setRange(0, 1000);
+    ImportProgress->setTextVisible(false);
+    ImportProgress->hide();
+    CancelImportButton = new QPushButton(QStringLiteral("Cancel"));
+    CancelImportButton->setObjectName(QStringLiteral("CancelImportButton"));
+    CancelImportButton->hide();
 
     // The side keeps one width, so that nothing it shows moves the view. On a short screen its
     // upper part scrolls; "Fit to window" and the exports stay in view below it.
@@ -95,7 +114,12 @@ void DrawingWindow::createLayout() {
     imports->addWidget(SavePlotButton);
     imports->addWidget(LoadForPlottingButton);
     upper->addLayout(imports);
+    auto* importing = new QHBoxLayout;
+    importing->addWidget(ImportProgress, 1);
+    importing->addWidget(CancelImportButton);
+    upper->addLayout(importing);
     upper->addWidget(ImportInfo);
+    upper->addWidget(ImportLayers);
     upper->addWidget(Figures);
     upper->addWidget(Settings);
     upper->addStretch(1);
@@ -128,6 +152,8 @@ void DrawingWindow::createLayout() {
     connect(FitButton, &QPushButton::clicked, View, &DrawingView::fitToWindow);
     createExportMenus();
     connect(ImportButton, &QPushButton::clicked, this, &DrawingWindow::chooseImport);
+    connect(CancelImportButton, &QPushButton::clicked, this, &DrawingWindow::cancelImport);
+    connect(ImportLayers, &QListWidget::itemChanged, this, &DrawingWindow::showLayers);
     connect(SavePlotButton, &QPushButton::clicked, this, &DrawingWindow::chooseSave);
     connect(LoadForPlottingButton, &QPushButton::clicked, this,
             &DrawingWindow::chooseLoadForPlotting);
@@ -300,16 +326,27 @@ void DrawingWindow::importDrawing(const QString& path, const convert::ConvertOpt
     if (hooks_.runActive && hooks_.runActive()) return;
     PlotterGeometry geometry;
     withMachine([&] { geometry = plotter_.geometry(); });
-    try {
-        QElapsedTimer took;
-        took.start();
-        ImportedDrawing imported = ui::importDrawing(path, options, geometry);
-        importMs_ = took.elapsed();
-        imported_ = std::move(imported);
-    } catch (const std::exception& error) {
-        messageBox_(QString::fromLocal8Bit(error.what()));
+    if (!importWorker_.start(path, options, geometry)) return;
+    ImportButton->setEnabled(false);
+    ImportProgress->setValue(0);
+    ImportProgress->show();
+    CancelImportButton->show();
+}
+
+void DrawingWindow::importEnded(ImportOutcome outcome) {
+    ImportProgress->hide();
+    CancelImportButton->hide();
+    ImportButton->setEnabled(!(hooks_.runActive && hooks_.runActive()));
+    if (outcome.cancelled) return;
+    if (!outcome.imported) {
+        messageBox_(outcome.error);
         return;
     }
+    // A run that began meanwhile keeps the view: the import is not shown over it.
+    if (hooks_.runActive && hooks_.runActive()) return;
+    importMs_ = outcome.elapsedMs;
+    imported_ = std::move(outcome.imported);
+    listLayers();
     live_ = false;
     runShown_ = false;
     View->clearTrail();
@@ -336,6 +373,7 @@ void DrawingWindow::showImport() {
                             .arg(speedNameOf(imported_->speedFactor))
                             .arg(importMs_));
     ImportInfo->show();
+    showLayers();
     Figures->PlotBox->setTitle(QStringLiteral("Imported drawing (not loaded)"));
     SavePlotButton->setEnabled(true);
     LoadForPlottingButton->setEnabled(static_cast<bool>(hooks_.loadPlot));
@@ -346,23 +384,76 @@ void DrawingWindow::dropImport() {
     if (!imported_) return;
     imported_.reset();
     ImportInfo->hide();
+    ImportLayers->clear();
+    ImportLayers->hide();
+    View->setColouredPaths({});
     Figures->PlotBox->setTitle(QStringLiteral("Loaded plot"));
     SavePlotButton->setEnabled(false);
     LoadForPlottingButton->setEnabled(false);
     showLoaded();
 }
 
-bool DrawingWindow::savePlotFile(const QString& path) {
-    if (!imported_) return false;
-    try {
+// Each layer in its colour, checked, as a list item.
+void DrawingWindow::listLayers() {
+    const QSignalBlocker quiet(ImportLayers);
+    ImportLayers->clear();
+    for (const ImportedLayer& layer : imported_->layers) {
+        QPixmap swatch(12, 12);
+        swatch.fill(layer.colour);
+        auto* item = new QListWidgetItem(QIcon(swatch), QString::fromStdString(layer.name));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        item->setForeground(layer.colour);
+        ImportLayers->addItem(item);
+    }
+}
+
+// The checked layers drawn in their colours.
+void DrawingWindow::showLayers() {
+    if (!imported_) return;
+    std::vector<DrawingView::ColouredPath> paths;
+    for (int i = 0; i < ImportLayers->count(); ++i) {
+        if (ImportLayers->item(i)->checkState() != Qt::Checked) continue;
+        const ImportedLayer& layer = imported_->layers[static_cast<std::size_t>(i)];
+        paths.push_back({layer.colour, layer.preview});
+    }
+    View->setColouredPaths(paths);
+    ImportLayers->setVisible(!imported_->layers.empty());
+}
+
+std::vector<QString> DrawingWindow::writeImport(const QString& path) {
+    const std::vector<ImportedLayer>& layers = imported_->layers;
+    if (layers.size() <= 1) {
         convert::writePlotFile(QFile::encodeName(path).toStdString(),
                                imported_->converted.plotText);
+        return {path};
+    }
+    std::vector<QString> written;
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+        if (ImportLayers->item(static_cast<int>(n))->checkState() != Qt::Checked) continue;
+        const std::string file =
+            convert::layerFileName(QFile::encodeName(path).toStdString(), n + 1, layers[n].name);
+        convert::writePlotFile(file, layers[n].plotText);
+        written.push_back(QFile::decodeName(QByteArray::fromStdString(file)));
+    }
+    if (written.empty()) throw std::runtime_error("No layer is checked: nothing was saved.");
+    return written;
+}
+
+bool DrawingWindow::savePlotFile(const QString& path) {
+    if (!imported_) return false;
+    std::vector<QString> written;
+    try {
+        written = writeImport(path);
     } catch (const std::exception& error) {
         messageBox_(QString::fromLocal8Bit(error.what()));
         return false;
     }
-    ImportInfo->setText(ImportInfo->text() +
-                        QStringLiteral("\nSaved as %1").arg(QDir::toNativeSeparators(path)));
+    for (const QString& file : written) {
+        ImportInfo->setText(ImportInfo->text() +
+                            QStringLiteral("\nSaved as %1").arg(QDir::toNativeSeparators(file)));
+    }
+    lastSaved_ = written.front();
     return true;
 }
 
@@ -384,7 +475,8 @@ void DrawingWindow::chooseSave() {
 void DrawingWindow::chooseLoadForPlotting() {
     if (!imported_ || !hooks_.loadPlot) return;
     const QString path = saveChooser_(plotFileNameFor(imported_->sourcePath));
-    if (!path.isEmpty() && savePlotFile(path)) hooks_.loadPlot(path);
+    // A drawing of layers loads the first layer saved.
+    if (!path.isEmpty() && savePlotFile(path)) hooks_.loadPlot(lastSaved_);
 }
 
 void DrawingWindow::runStarted() {
@@ -471,7 +563,7 @@ void DrawingWindow::refresh() {
         Figures->showComputing(preview_.recordsDone(), recordsBelow(endPosition));
     }
     Settings->setEnabled(!runActive);
-    ImportButton->setEnabled(!runActive);
+    ImportButton->setEnabled(!runActive && !importing());
     updateCaption();
 }
 
@@ -531,6 +623,9 @@ void DrawingWindow::applySettings() {
     if (imported_) {
         imported_->preview =
             previewImported(imported_->converted.plotText, imported_->speedFactor, geometry);
+        for (ImportedLayer& layer : imported_->layers) {
+            layer.preview = previewImported(layer.plotText, imported_->speedFactor, geometry).path;
+        }
     }
     startOver();
     if (imported_) showImport();

@@ -25,13 +25,16 @@
 #include "ui/drawing/drawingfigures.h"
 #include "ui/drawing/drawingimport.h"
 #include "ui/drawing/drawingview.h"
+#include "ui/drawing/importworker.h"
 #include "ui/drawing/plottersettings.h"
 #include "ui/drawing/previewcomputer.h"
 #include "ui/drawing/runpath.h"
 
 class QAction;
 class QLabel;
+class QListWidget;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 
 namespace steptrace::ui {
@@ -91,6 +94,12 @@ public:
     QPushButton* SavePlotButton = nullptr;
     QPushButton* LoadForPlottingButton = nullptr;
     QLabel* ImportInfo = nullptr;
+    // The imported drawing's layers in their colours, each with a check box: the preview draws
+    // the checked ones, and the plot files are saved for them.
+    QListWidget* ImportLayers = nullptr;
+    // Shown while an import is under way.
+    QProgressBar* ImportProgress = nullptr;
+    QPushButton* CancelImportButton = nullptr;
 
     // The dialogs of the import, replaceable so that tests answer them without a modal loop.
     // `speedFactor` is the speed to offer first; the save chooser gets the suggested name; an
@@ -115,11 +124,16 @@ public:
     // The imported drawing on show, until a load or a run shows the loaded plot again.
     const std::optional<ImportedDrawing>& imported() const { return imported_; }
 
-    // Converts the drawing and shows its preview in place of the loaded plot's; a drawing that
-    // cannot be converted is reported in the message box. Refused while a run is active.
+    // Starts converting the drawing on a worker thread; once done, its preview shows in place
+    // of the loaded plot's, and a drawing that cannot be converted is reported in the message
+    // box. Refused while a run is active or another import is under way.
     void importDrawing(const QString& path, const convert::ConvertOptions& options);
+    bool importing() const { return importWorker_.busy(); }
+    // "Cancel": the import under way stops and nothing of it is shown.
+    void cancelImport() { importWorker_.cancel(); }
     // Writes the imported plot to `path` and says where; a failure is reported in the message
-    // box. Whether it was written.
+    // box. Whether it was written. A drawing of more than one layer is written as one plot file
+    // per checked layer, OUT-<n>-<name>.mind beside `path` (OUT is `path` without ".mind").
     bool savePlotFile(const QString& path);
 
     // The widths "Export PNG…" offers, in pixels; the height keeps the drawing's aspect.
@@ -169,6 +183,11 @@ private:
     void showLoaded();
     void showImport();
     void dropImport();
+    void importEnded(ImportOutcome outcome);
+    void listLayers();
+    void showLayers();
+    // The files savePlotFile writes for `path`; throws std::runtime_error with the message.
+    std::vector<QString> writeImport(const QString& path);
     void showProgress(std::int32_t position, std::int32_t endPosition);
     void updateCaption();
     void createExportMenus();
@@ -199,6 +218,8 @@ private:
     std::int64_t runTimelineMs_ = 0;       // the run's time on its timeline, frozen when it ends
     std::optional<ImportedDrawing> imported_;
     std::int64_t importMs_ = 0;  // how long the conversion and its preview took
+    QString lastSaved_;          // the plot file the last save wrote first
+    ImportWorker importWorker_;
     ImportChooser importChooser_;
     SaveChooser saveChooser_;
     MessageBox messageBox_;

@@ -38,6 +38,11 @@ protected:
         dialogAnswers.push_back(path);
         form.Loadfile1->trigger();
     }
+    // Imports the drawing at `path` and waits until the worker is done with it.
+    void importAndWait(const QString& path, const convert::ConvertOptions& options) {
+        drawing.importDrawing(path, options);
+        ASSERT_TRUE(waitUntil([this] { return !drawing.importing(); }, 60000));
+    }
     bool previewReady() const {
         return !drawing.preview().computing() && drawing.preview().result().has_value();
     }

@@ -74,6 +74,7 @@ protected:
     void importAnswering(const QString& path, const convert::ConvertOptions& options) {
         importAnswers.push_back({path, options});
         drawing.ImportButton->click();
+        ASSERT_TRUE(waitUntil([this] { return !drawing.importing(); }, 60000));
     }
 
     std::vector<ImportRequest> importAnswers;

@@ -122,6 +122,7 @@ TEST_F(SmallScreen, NeitherWindowCoversTheOtherNorLeavesTheScreen) {
               "<svg xmlns='http://www.w3.org/2000/svg' width='20mm' height='20mm' "
               "viewBox='0 0 20 20'><path d='M 2 2 L 18 2 L 18 18 L 2 18 Z'/></svg>");
     drawing.importDrawing(svg, {});
+    ASSERT_TRUE(waitUntil([&] { return !drawing.importing(); }, 60000));
     ASSERT_TRUE(drawing.imported().has_value());
     waitUntil([] { return false; }, 300);
     saveScreen(QStringLiteral("imported"));
