@@ -1,7 +1,8 @@
-// Asking on the terminal with plain reads, so that a signal can break in.
+// Asking on the terminal with short waits, so that a signal can break in.
 #include "terminalprompt.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -9,6 +10,10 @@
 #include <string>
 
 namespace steptrace::plot {
+
+namespace {
+constexpr int kLookMs = 50;  // how soon a signal during the question is seen
+}  // namespace
 
 std::optional<TerminalPrompt> TerminalPrompt::open() {
     const char* name = ::isatty(STDIN_FILENO) ? ::ttyname(STDIN_FILENO) : "/dev/tty";
@@ -40,15 +45,18 @@ PauseAnswer TerminalPrompt::ask(std::string_view question,
     say(question);
     std::string line;
     while (true) {
+        // A signal that lands just before a read would not break it, so the reads wait a
+        // little at a time and look at giveUp between the waits.
+        if (giveUp()) {
+            say("\n");
+            return PauseAnswer::Stop;
+        }
+        pollfd ready{fd_, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, kLookMs);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
         char c = 0;
         const ssize_t got = ::read(fd_, &c, 1);
-        if (got < 0 && errno == EINTR) {
-            if (giveUp()) {
-                say("\n");
-                return PauseAnswer::Stop;
-            }
-            continue;
-        }
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return PauseAnswer::Stop;
         if (c != '\n') {
             line += c;

@@ -21,8 +21,8 @@ public:
     TerminalPrompt& operator=(TerminalPrompt&&) = delete;
 
     // Writes `question` and reads lines until one starts with r (resume) or s (stop). The end
-    // of the input is a stop; so is a signal that interrupts the read when `giveUp` then says
-    // so.
+    // of the input is a stop; so is `giveUp` saying so, which is looked at every few
+    // milliseconds while the answer is awaited (a signal's flag).
     PauseAnswer ask(std::string_view question, const std::function<bool()>& giveUp) const;
 
 private:
