@@ -261,6 +261,7 @@ private:
     std::unique_ptr<JournalKeeper> journal_;
     QString journalPath_;
     QTimer* journalTimer_ = nullptr;
+    QTimer* pausedPoll_ = nullptr;  // the status poll while a pause holds the timeline
     bool journalKept_ = false;      // this program wrote the journal of its run
     bool continueOffered_ = false;  // the journal found at start-up was looked at
     RecordChooser chooseRecord_;

@@ -120,6 +120,16 @@ void TForm1::createResumeControls() {
     connect(FromRecordButton, &QToolButton::clicked, FromRecordAction, &QAction::trigger);
     statusBar()->insertPermanentWidget(1, PauseButton);
     statusBar()->insertPermanentWidget(2, FromRecordButton);
+
+    // A pause holds the run's whole timeline, the status poll's ticks with it; the window polls
+    // in their place meanwhile, so that the status display stays live. A poll reads and writes
+    // nothing, so the run's writes are the same.
+    pausedPoll_ = new QTimer(this);
+    connect(pausedPoll_, &QTimer::timeout, this, [this] {
+        withMachine([&] {
+            if (resumable_ && resumable_->paused()) motion_.ThreadedTimer3Timer();
+        });
+    });
 }
 
 bool TForm1::runPaused() const {
@@ -144,6 +154,13 @@ void TForm1::PauseClick() {
 
 void TForm1::showPaused(bool paused) {
     if (!PauseButton) return;
+    if (paused) {
+        int pollMs = 0;
+        withMachine([&] { pollMs = static_cast<int>(timers_.ThreadedTimer3->interval()); });
+        pausedPoll_->start(pollMs);
+    } else {
+        pausedPoll_->stop();
+    }
     const QString caption = paused ? QStringLiteral("Resume (F8)") : QStringLiteral("Pause (F8)");
     PauseButton->setIcon(
         style()->standardIcon(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));

@@ -96,6 +96,25 @@ TEST_F(ResumeFixture, PauseWithNoRunDoesNothing) {
     EXPECT_TRUE(bus.writes().empty());
 }
 
+// A pause holds the run's timeline, but the status display stays live: a limit switch that
+// closes meanwhile shows without the timeline moving on.
+TEST_F(ResumeFixture, TheStatusDisplayStaysLiveWhilePaused) {
+    load(kPlot);
+    ASSERT_TRUE(showActive(form));
+    form.Button1->click();
+    timeline.runBefore(40);
+    form.PauseButton->click();
+    ASSERT_TRUE(form.runPaused());
+    const std::size_t writes = bus.writes().size();
+    // The bus's own status stands in for the plotter's switches: SELECT falls.
+    bus.attach(nullptr);
+    bus.setStatus(0x6F);
+    QTest::qWait(100);  // real time; the virtual clock stands still
+    EXPECT_EQ(form.Label7->text(), QStringLiteral("111"));
+    EXPECT_EQ(bus.writes().size(), writes);
+    bus.attach(&plotter);
+}
+
 class FromRecordInTheWindow : public ResumeFixture, public ::testing::WithParamInterface<int> {};
 
 // After a stop, "Start from record…" travels pen up to where the uninterrupted run starts the
