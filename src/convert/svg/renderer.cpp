@@ -305,15 +305,12 @@ private:
         if (href.empty()) href = use.attribute("href");
         const Element* target = document_.referenced(href);
         if (target == nullptr) return;
-        for (const Element* above = &use; above != nullptr; above = above->parent) {
-            if (above == target)
-                malformed(use, "<use> of \"" + std::string(href) + "\" contains itself");
-        }
-        if (std::find(useStack_.begin(), useStack_.end(), target) != useStack_.end())
-            malformed(use, "<use> of \"" + std::string(href) + "\" refers back to itself");
+        // A use met again inside its own drawing closes a cycle: it draws nothing there, and
+        // everything else around it draws, as renderers draw such a document.
+        if (std::find(useStack_.begin(), useStack_.end(), &use) != useStack_.end()) return;
         if (useStack_.size() >= kMaxUseDepth)
             malformed(use, "<use> nested more than " + std::to_string(kMaxUseDepth) + " deep");
-        useStack_.push_back(target);
+        useStack_.push_back(&use);
         const double x = lengthOf(use, "x", LengthAxis::X, context.lengths).value_or(0);
         const double y = lengthOf(use, "y", LengthAxis::Y, context.lengths).value_or(0);
         context.ctm = context.ctm * Affine::translate(x, y);

@@ -38,8 +38,8 @@ struct Rendered {
 };
 
 // Throws ConvertError naming `path` and the line for what cannot be plotted as a renderer
-// draws it (masks, patterns, filters and images that would paint), and for use cycles and
-// documents that would make too much work.
+// draws it (masks, patterns, filters and images that would paint), and for documents that
+// would make too much work. A use that closes a cycle draws nothing; the rest draws.
 Rendered render(const Document& document, const std::string& path, TextMode text);
 
 }  // namespace steptrace::convert::svg
