@@ -18,6 +18,10 @@ namespace steptrace::convert {
 // drawn extent.
 enum class PlotOrigin { Page, Drawing };
 
+// How an SVG drawing's text is plotted: the outlines of its font's glyphs, or a single-stroke
+// font's lines.
+enum class TextStyle { Outline, SingleStroke };
+
 struct ConvertOptions {
     double steps_per_mm = 10.0;
     Orientation orientation;  // turned and mirrored in place before the fit
@@ -28,6 +32,7 @@ struct ConvertOptions {
     PathOrder order = PathOrder::Keep;
     double speedFactor = 1.0;          // the speed the plot is made for; 1.0 is normal
     std::optional<std::string> layer;  // convert this layer only
+    TextStyle text = TextStyle::Outline;
 };
 
 struct ConvertFigures {

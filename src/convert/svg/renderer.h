@@ -29,8 +29,9 @@ struct Page {
     std::optional<double> width_mm, height_mm;  // none when the document gives no size
 };
 
-// How text is drawn: in the single-stroke font, or not at all.
-enum class TextMode { Stroke, Skip };
+// How text is drawn: as the outlines of its font's glyphs, in the single-stroke font, or not
+// at all.
+enum class TextMode { Outline, Stroke, Skip };
 
 struct Rendered {
     Page page;
