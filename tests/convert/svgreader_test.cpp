@@ -221,6 +221,11 @@ std::vector<Case> cases() {
          "<use id='u1' href='#u2'/><use id='u2' href='#u1'/><use href='#u1'/>"
          "<line y1='10' x2='5' y2='10' stroke='black'/>",
          {{{0, 90}, {5, 90}}}},
+        {"InheritedGeometryIsTheParentsAttribute",
+         kPage,
+         "<g x='20' y='2'><rect x='inherit' y='inherit' width='10' height='5' stroke='black' "
+         "fill='none'/></g>",
+         {{{20, 98}, {30, 98}, {30, 93}, {20, 93}, {20, 98}}}},
         {"PathDataDrawnUpToItsError",
          kPage,
          "<path d='M10 10 L20 10 L20 x20 L10 20' stroke='black' fill='none'/>",
