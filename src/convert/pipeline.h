@@ -19,6 +19,10 @@ namespace steptrace::convert {
 // drawn extent.
 enum class PlotOrigin { Page, Drawing };
 
+// How an SVG drawing's text is plotted: the outlines of its font's glyphs, or a single-stroke
+// font's lines.
+enum class TextStyle { Outline, SingleStroke };
+
 struct ConvertOptions {
     double steps_per_mm = 10.0;
     Orientation orientation;  // turned and mirrored in place before the fit
@@ -30,6 +34,7 @@ struct ConvertOptions {
     double speedFactor = 1.0;          // the speed the plot is made for; 1.0 is normal
     std::optional<std::string> layer;  // convert this layer only
     ConvertProgress progress;          // told how far the work has come; false cancels
+    TextStyle text = TextStyle::Outline;
 };
 
 struct ConvertFigures {

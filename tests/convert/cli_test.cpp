@@ -6,8 +6,8 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -129,8 +129,8 @@ TEST_F(CliTest, HpglBehindItsOriginMovesAheadOfTheStart) {
         SCOPED_TRACE(c.hpgl);
         const fs::path input = dir_ / "d.plt";
         std::ofstream(input) << c.hpgl;
-        const ToolResult result = run("-o '" + (dir_ / "d.mind").string() + "' '" +
-                                      input.string() + "'");
+        const ToolResult result =
+            run("-o '" + (dir_ / "d.mind").string() + "' '" + input.string() + "'");
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         const nlohmann::json event = nlohmann::json::parse(result.out);
         EXPECT_EQ(event.contains("moved_mm"), c.moved_mm.has_value());
@@ -182,9 +182,10 @@ TEST_F(CliTest, RotateMirrorAndVerbose) {
 }
 
 TEST_F(CliTest, UsageErrorsExitTwo) {
-    for (const char* args : {"", "--order sideways x.svg", "--fit 100 x.svg",
-                             "--tolerance -1 x.svg", "--speed warp x.svg", "a.svg b.svg",
-                             "--frobnicate x.svg", "--rotate 45 x.svg", "--mirror z x.svg"}) {
+    for (const char* args :
+         {"", "--order sideways x.svg", "--fit 100 x.svg", "--tolerance -1 x.svg",
+          "--speed warp x.svg", "--text bold x.svg", "a.svg b.svg", "--frobnicate x.svg",
+          "--rotate 45 x.svg", "--mirror z x.svg"}) {
         const ToolResult result = run(args);
         EXPECT_EQ(result.exitStatus, 2) << args;
         EXPECT_NE(result.err.find("usage: steptrace-convert"), std::string::npos) << args;

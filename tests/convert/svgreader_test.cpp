@@ -202,6 +202,30 @@ std::vector<Case> cases() {
          "<rect x='10' y='20' width='0' height='4' stroke='black'/>"
          "<circle r='-1' stroke='black'/>",
          {{{10, 90}, {30, 90}, {30, 86}, {10, 86}, {10, 90}}}},
+        // A use met again inside its own drawing draws nothing; the rest of each level draws.
+        {"UseCycleDrawsTheRest",
+         kPage,
+         "<g id='a'><use href='#a' x='10'/><line y1='10' x2='5' y2='10' stroke='black'/></g>",
+         {{{0, 90}, {5, 90}}, {{10, 90}, {15, 90}}}},
+        {"UseCycleThroughTwoUsesDrawsEachPathOnce",
+         kPage,
+         "<g id='a'><use href='#a' x='10'/><use href='#a' x='10'/>"
+         "<line y1='10' x2='5' y2='10' stroke='black'/></g>",
+         {{{0, 90}, {5, 90}},
+          {{10, 90}, {15, 90}},
+          {{10, 90}, {15, 90}},
+          {{20, 90}, {25, 90}},
+          {{20, 90}, {25, 90}}}},
+        {"UsesOfEachOtherDrawNothing",
+         kPage,
+         "<use id='u1' href='#u2'/><use id='u2' href='#u1'/><use href='#u1'/>"
+         "<line y1='10' x2='5' y2='10' stroke='black'/>",
+         {{{0, 90}, {5, 90}}}},
+        {"InheritedGeometryIsTheParentsAttribute",
+         kPage,
+         "<g x='20' y='2'><rect x='inherit' y='inherit' width='10' height='5' stroke='black' "
+         "fill='none'/></g>",
+         {{{20, 98}, {30, 98}, {30, 93}, {20, 93}, {20, 98}}}},
         {"PathDataDrawnUpToItsError",
          kPage,
          "<path d='M10 10 L20 10 L20 x20 L10 20' stroke='black' fill='none'/>",
@@ -230,24 +254,6 @@ TEST(SvgReaderTest, InkscapeLayersNameTheirPaths) {
         "<line x2='10' y1='9' y2='9' stroke='blue'/></g>"
         "<line x2='10' y1='20' y2='20' stroke='#F00'/>");
     EXPECT_EQ(drawing.layers, (std::vector<std::string>{"Outline", "Outline", "holes", "#ff0000"}));
-}
-
-TEST(SvgReaderTest, UseCyclesAreRefusedWithTheirLine) {
-    const char* cycles[] = {
-        "<g id='a'>\n<use href='#a'/></g>",
-        "<use id='u1' href='#u2'/>\n<use id='u2' href='#u1'/>",
-    };
-    for (const char* body : cycles) {
-        try {
-            read(body);
-            ADD_FAILURE() << body << ": no error";
-        } catch (const convert::ConvertError& error) {
-            const std::string message = error.what();
-            EXPECT_EQ(message.rfind("test.svg: line ", 0), 0u) << message;
-            EXPECT_NE(message.find("<use>"), std::string::npos) << message;
-            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-        }
-    }
 }
 
 // A use of a use of ... doubles the work at each level; it is bounded, not followed.

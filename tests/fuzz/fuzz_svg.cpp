@@ -1,6 +1,7 @@
 // libFuzzer target: the SVG reader and the whole pipeline behind it.
 //
-// The input's first byte chooses the speed and the steps per mm, the rest is an SVG file. The
+// The input's first byte chooses the speed, the steps per mm and how text is drawn, the rest is
+// an SVG file. The
 // property is the converter's promise: a plot that the twin accepts (the pipeline runs it and
 // throws ConvertInternalError when the twin contradicts the plan), or ConvertError with a
 // one-line message. Anything else aborts, and the fuzzer keeps the input. The twin check costs
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     convert::ConvertOptions options;
     options.speedFactor = kNamedSpeeds[data[0] % std::size(kNamedSpeeds)].factor;
     options.steps_per_mm = (data[0] & 0x10) ? 80.0 : 10.0;
+    options.text =
+        (data[0] & 0x20) ? convert::TextStyle::SingleStroke : convert::TextStyle::Outline;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
         const convert::DrawingMm drawing = convert::readSvgText(text, "fuzz.svg", options);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--origin page|drawing]\n"
-    "                         [--tolerance MM]\n"
+    "                         [--tolerance MM] [--text outline|stroke]\n"
     "                         [--order keep|nearest] [--speed high|medium|slow|normal]\n"
     "                         [--rotate 90|180|270] [--mirror x|y] [--verbose]\n"
     "                         [--layers | --layer NAME] [-o OUT] INPUT\n";

@@ -69,6 +69,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             } else {
                 throw UsageError("bad value '" + order + "' for --order (keep or nearest)");
             }
+        } else if (arg == "--text") {
+            const std::string& text = value();
+            if (text == "outline") {
+                line.options.text = TextStyle::Outline;
+            } else if (text == "stroke") {
+                line.options.text = TextStyle::SingleStroke;
+            } else {
+                throw UsageError("bad value '" + text + "' for --text (outline or stroke)");
+            }
         } else if (arg == "--speed") {
             line.options.speedFactor = speedFactorOf(value());
         } else if (arg == "--layers") {

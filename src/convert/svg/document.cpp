@@ -147,9 +147,8 @@ Document Document::parse(std::string_view bytes, const std::string& path) {
                 value ? reinterpret_cast<const char*>(value) : "";
             xmlFree(value);
         }
-        if (element->name == "text" || element->name == "style")
-            element->text = collapsedText(node);
         if (element->name == "style") {
+            element->text = collapsedText(node);
             const std::string_view type = element->attribute("type");
             if (type.empty() || type == "text/css") sheet.addRules(element->text);
         }
@@ -158,9 +157,17 @@ Document Document::parse(std::string_view bytes, const std::string& path) {
         if (parent != nullptr) parent->children.push_back(raw);
         if (const std::string_view id = raw->attribute("id"); !id.empty())
             document.ids_.emplace(std::string(id), raw);
-        if (raw->name == "text") return;  // its spans are part of its text
+        bool inText = false;
+        for (const Element* above = raw; above != nullptr; above = above->parent)
+            inText = inText || above->name == "text";
         for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE) self(self, child, raw);
+            if (child->type == XML_ELEMENT_NODE) {
+                self(self, child, raw);
+                if (inText) raw->content.push_back({"", raw->children.back()});
+            } else if (inText &&
+                       (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)) {
+                raw->content.push_back({reinterpret_cast<const char*>(child->content), nullptr});
+            }
         }
     };
     build(build, rootNode, nullptr);

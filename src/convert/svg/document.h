@@ -17,7 +17,14 @@ struct Element {
     // By local name; xlink's and Inkscape's attributes as "xlink:href", "inkscape:label".
     std::map<std::string, std::string, std::less<>> attributes;
     std::map<std::string, std::string, std::less<>> declared;  // style properties
-    std::string text;  // the character data of a text element, spaces collapsed
+    std::string text;  // the character data of a style element, spaces collapsed
+    // A text element's or span's content in order: its character data as written, and its
+    // child elements (spans) where they stand.
+    struct Piece {
+        std::string characters;
+        const Element* span = nullptr;
+    };
+    std::vector<Piece> content;
     Element* parent = nullptr;
     std::vector<Element*> children;
 

@@ -13,6 +13,7 @@
 #include "convert/svg/lengths.h"
 #include "convert/svg/markers.h"
 #include "convert/svg/numbers.h"
+#include "convert/svg/outlinefont.h"
 #include "convert/svg/shapes.h"
 #include "convert/svg/transformlist.h"
 #include "convert/svg/viewbox.h"
@@ -305,15 +306,12 @@ private:
         if (href.empty()) href = use.attribute("href");
         const Element* target = document_.referenced(href);
         if (target == nullptr) return;
-        for (const Element* above = &use; above != nullptr; above = above->parent) {
-            if (above == target)
-                malformed(use, "<use> of \"" + std::string(href) + "\" contains itself");
-        }
-        if (std::find(useStack_.begin(), useStack_.end(), target) != useStack_.end())
-            malformed(use, "<use> of \"" + std::string(href) + "\" refers back to itself");
+        // A use met again inside its own drawing closes a cycle: it draws nothing there, and
+        // everything else around it draws, as renderers draw such a document.
+        if (std::find(useStack_.begin(), useStack_.end(), &use) != useStack_.end()) return;
         if (useStack_.size() >= kMaxUseDepth)
             malformed(use, "<use> nested more than " + std::to_string(kMaxUseDepth) + " deep");
-        useStack_.push_back(target);
+        useStack_.push_back(&use);
         const double x = lengthOf(use, "x", LengthAxis::X, context.lengths).value_or(0);
         const double y = lengthOf(use, "y", LengthAxis::Y, context.lengths).value_or(0);
         context.ctm = context.ctm * Affine::translate(x, y);
@@ -519,49 +517,174 @@ private:
         drawChildren(marker, inner);
     }
 
+    // Text is laid out a run at a time: characters of one span between two given positions.
+    // Each chunk (from the start, or from a character given its own x) is moved along its
+    // line by text-anchor once its width is known.
+    struct TextLayout {
+        Vec pen;
+        double chunkStart = 0.0;
+        std::string_view anchor;
+        std::vector<PaintedPath> chunk;  // user units, not yet anchored
+        bool pendingSpace = false, started = false;
+    };
+
+    // The positions one element gives its characters, and how many of them it has placed.
+    struct Positions {
+        std::vector<double> x, y, dx, dy;
+        std::size_t next = 0;
+    };
+
     void drawText(const Element& element, const Context& context) {
         if (text_ == TextMode::Skip || !visible(context)) return;
+        if (context.refusedBy != nullptr) {
+            const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
+            const Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
+            if (fill.colour || stroke.colour) refuse(*context.refusedBy, context.refusedAs);
+        }
+        TextLayout layout;
+        layout.anchor = property(context.style, "text-anchor", "start");
+        std::vector<Positions> positions;
+        layText(element, context, layout, positions);
+        closeChunk(layout, context);
+    }
+
+    static Positions positionsOf(const Element& element) {
+        return {numberList(element.attribute("x")), numberList(element.attribute("y")),
+                numberList(element.attribute("dx")), numberList(element.attribute("dy"))};
+    }
+
+    void layText(const Element& element, const Context& context, TextLayout& layout,
+                 std::vector<Positions>& positions) {
+        positions.push_back(positionsOf(element));
+        std::u32string run;
+        const auto flush = [&] {
+            if (!run.empty()) layRun(run, context, layout);
+            run.clear();
+        };
+        for (const Element::Piece& piece : element.content) {
+            if (piece.span != nullptr) {
+                flush();
+                const Element& span = *piece.span;
+                if (span.name != "tspan" && span.name != "a") continue;
+                if (!passesConditions(span)) continue;
+                const std::optional<Context> inner = enter(span, context);
+                if (!inner) continue;
+                layText(span, *inner, layout, positions);
+                continue;
+            }
+            for (const char32_t c : decodedUtf8(piece.characters)) {
+                const bool space = c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
+                if (space) {
+                    layout.pendingSpace = layout.started;
+                    continue;
+                }
+                if (layout.pendingSpace) {
+                    layout.pendingSpace = false;
+                    placeCharacter(U' ', run, flush, context, layout, positions);
+                }
+                layout.started = true;
+                placeCharacter(c, run, flush, context, layout, positions);
+            }
+        }
+        flush();
+        positions.pop_back();
+    }
+
+    // Adds `c` to the run, first starting a new run where an element gives it a position.
+    template <typename Flush>
+    void placeCharacter(char32_t c, std::u32string& run, const Flush& flush, const Context& context,
+                        TextLayout& layout, std::vector<Positions>& positions) {
+        const auto given = [&](std::vector<double> Positions::*list) -> std::optional<double> {
+            for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
+                if (p->next < ((*p).*list).size()) return ((*p).*list)[p->next];
+            }
+            return std::nullopt;
+        };
+        const std::optional<double> x = given(&Positions::x), y = given(&Positions::y),
+                                    dx = given(&Positions::dx), dy = given(&Positions::dy);
+        if (x || y || dx || dy) {
+            flush();
+            if (x) {
+                closeChunk(layout, context);
+                layout.pen.x = *x;
+                layout.chunkStart = *x;
+            }
+            if (y) layout.pen.y = *y;
+            layout.pen.x += dx.value_or(0);
+            layout.pen.y += dy.value_or(0);
+        }
+        for (Positions& p : positions) ++p.next;
+        run += c;
+    }
+
+    // Draws the run at the pen in the span's font and paint, and moves the pen past it.
+    void layRun(const std::u32string& run, const Context& context, TextLayout& layout) {
+        const double size = context.lengths.fontSize;
+        PaintedPath painted;
+        double advance = -1.0;
+        if (text_ == TextMode::Outline) {
+            FontRequest request;
+            request.family = property(context.style, "font-family", "Times New Roman");
+            const std::string_view weight = property(context.style, "font-weight", "normal");
+            request.weight = weight == "bold" || weight == "bolder" ? 700
+                             : weight == "lighter"                  ? 300
+                                                   : static_cast<int>(number(weight, 400));
+            const std::string_view style = property(context.style, "font-style", "normal");
+            request.italic = style == "italic" || style == "oblique";
+            advance = fonts_.lay(request, run, size, layout.pen, painted.path);
+        }
+        // Without a font to be had, the single-stroke font draws the run.
+        const bool outlined = advance >= 0;
+        if (!outlined) advance = layStrokes(run, size, layout.pen, painted.path);
+        layout.pen.x += advance;
+        if (!visible(context) || painted.path.empty()) return;
         const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
         const Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
         if (!fill.colour && !stroke.colour) return;
-        if (context.refusedBy != nullptr) refuse(*context.refusedBy, context.refusedAs);
-        const std::vector<double> xs = numberList(element.attribute("x"));
-        const std::vector<double> ys = numberList(element.attribute("y"));
+        painted.layer = context.layer.empty()
+                            ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
+                            : context.layer;
+        // A glyph's outline is filled and stroked as a shape is; the single-stroke font's
+        // strokes are lines whatever paints them.
+        painted.filled = outlined && fill.colour.has_value();
+        painted.stroked = !outlined || stroke.colour.has_value();
+        painted.clips = context.clips;
+        layout.chunk.push_back(std::move(painted));
+    }
+
+    // The run in the single-stroke font, capitals about 0.7 em high; returns its advance.
+    static double layStrokes(const std::u32string& run, double size, Vec origin, PathData& out) {
         const StrokeFont& font = StrokeFont::standard();
-        const double size = context.lengths.fontSize;
-        // Capitals stand about 0.7 em high.
         const double unit = size * 0.7 / StrokeFont::kCapHeight;
-        double advance = 0.0;
-        for (const char c : element.text) {
-            if (const StrokeGlyph* glyph = font.glyph(c)) advance += glyph->right - glyph->left;
-        }
-        double penX = xs.empty() ? 0.0 : xs.front();
-        const double baseline = ys.empty() ? 0.0 : ys.front();
-        const std::string_view anchor = property(context.style, "text-anchor", "start");
-        if (anchor == "middle") penX -= advance * unit / 2;
-        if (anchor == "end") penX -= advance * unit;
-        PaintedPath painted;
-        for (const char c : element.text) {
-            const StrokeGlyph* glyph = font.glyph(c);
+        double penX = origin.x;
+        for (const char32_t c : run) {
+            const StrokeGlyph* glyph = c < 0x80 ? font.glyph(static_cast<char>(c)) : nullptr;
             if (glyph == nullptr) continue;
             for (const auto& stroke : glyph->strokes) {
                 for (std::size_t i = 0; i < stroke.size(); ++i) {
                     const Vec at{penX + (stroke[i].x - glyph->left) * unit,
-                                 baseline - stroke[i].y * unit};
-                    painted.path.push_back({i == 0 ? PathOp::Move : PathOp::Line, {at}});
+                                 origin.y - stroke[i].y * unit};
+                    out.push_back({i == 0 ? PathOp::Move : PathOp::Line, {at}});
                 }
-                if (stroke.size() == 1) painted.path.push_back({PathOp::Close, {}});
+                if (stroke.size() == 1) out.push_back({PathOp::Close, {}});
             }
             penX += (glyph->right - glyph->left) * unit;
         }
-        if (painted.path.empty()) return;
-        painted.path = transformed(std::move(painted.path), context.ctm);
-        painted.layer = context.layer.empty()
-                            ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
-                            : context.layer;
-        painted.stroked = true;  // the font's strokes are lines whatever paints them
-        painted.clips = context.clips;
-        paths_.push_back(std::move(painted));
+        return penX - origin.x;
+    }
+
+    // Moves the chunk's runs by its anchor and puts them on the page.
+    void closeChunk(TextLayout& layout, const Context& context) {
+        const double width = layout.pen.x - layout.chunkStart;
+        const double shift = layout.anchor == "middle" ? -width / 2
+                             : layout.anchor == "end"  ? -width
+                                                       : 0.0;
+        for (PaintedPath& painted : layout.chunk) {
+            painted.path =
+                transformed(std::move(painted.path), context.ctm * Affine::translate(shift, 0));
+            paths_.push_back(std::move(painted));
+        }
+        layout.chunk.clear();
     }
 
     // The region a <clipPath> leaves visible on `element`, in page millimetres; none when the
@@ -641,6 +764,7 @@ private:
     const Document& document_;
     std::string path_;
     TextMode text_;
+    OutlineFonts fonts_;
     std::vector<PaintedPath> paths_;
     std::vector<const Element*> useStack_;
     std::vector<const Element*> clipStack_;

@@ -29,8 +29,9 @@ struct Page {
     std::optional<double> width_mm, height_mm;  // none when the document gives no size
 };
 
-// How text is drawn: in the single-stroke font, or not at all.
-enum class TextMode { Stroke, Skip };
+// How text is drawn: as the outlines of its font's glyphs, in the single-stroke font, or not
+// at all.
+enum class TextMode { Outline, Stroke, Skip };
 
 struct Rendered {
     Page page;
@@ -38,8 +39,8 @@ struct Rendered {
 };
 
 // Throws ConvertError naming `path` and the line for what cannot be plotted as a renderer
-// draws it (masks, patterns, filters and images that would paint), and for use cycles and
-// documents that would make too much work.
+// draws it (masks, patterns, filters and images that would paint), and for documents that
+// would make too much work. A use that closes a cycle draws nothing; the rest draws.
 Rendered render(const Document& document, const std::string& path, TextMode text);
 
 }  // namespace steptrace::convert::svg

@@ -17,7 +17,11 @@ constexpr double kKappa = 0.5522847498307936;
 
 std::optional<double> length(const Element& element, const char* name, LengthAxis axis,
                              const LengthContext& lengths) {
-    const std::string_view text = element.attribute(name);
+    // "inherit" takes the parent's attribute of the same name, as renderers read geometry.
+    std::string_view text = element.attribute(name);
+    for (const Element* above = element.parent; text == "inherit" && above != nullptr;
+         above = above->parent)
+        text = above->attribute(name);
     if (text.empty()) return std::nullopt;
     return parseLength(text, axis, lengths);
 }

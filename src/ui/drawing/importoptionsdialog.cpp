@@ -1,4 +1,4 @@
-// The import options: scale or fit, tolerance, orientation, order and speed.
+// The import options: scale or fit, tolerance, text, orientation, order and speed.
 #include "ui/drawing/importoptionsdialog.h"
 
 #include <QCheckBox>
@@ -37,6 +37,10 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     FitWidth = makeBox("FitWidth", 1.0, 100000.0, 200.0, 1, QStringLiteral(" mm"));
     FitHeight = makeBox("FitHeight", 1.0, 100000.0, 150.0, 1, QStringLiteral(" mm"));
     Tolerance = makeBox("Tolerance", 0.001, 100.0, defaults.tolerance_mm, 3, QStringLiteral(" mm"));
+    Text = new QComboBox;
+    Text->setObjectName(QStringLiteral("Text"));
+    Text->addItem(QStringLiteral("outline"));
+    Text->addItem(QStringLiteral("single stroke"));
     Rotate = new QComboBox;
     Rotate->setObjectName(QStringLiteral("Rotate"));
     for (const char* turn : {"none", "90°", "180°", "270°"})
@@ -64,6 +68,7 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     form->addRow(QStringLiteral("Steps per mm"), StepsPerMm);
     form->addRow(QStringLiteral("or"), fitRow);
     form->addRow(QStringLiteral("Tolerance"), Tolerance);
+    form->addRow(QStringLiteral("Text"), Text);
     form->addRow(QStringLiteral("Rotate"), Rotate);
     form->addRow(QStringLiteral("Mirror"), Mirror);
     form->addRow(QStringLiteral("Order"), Order);
@@ -88,6 +93,8 @@ convert::ConvertOptions ImportOptionsDialog::options() const {
     if (Fit->isChecked())
         options.fit_mm = std::array<double, 2>{FitWidth->value(), FitHeight->value()};
     options.tolerance_mm = Tolerance->value();
+    options.text =
+        Text->currentIndex() == 1 ? convert::TextStyle::SingleStroke : convert::TextStyle::Outline;
     options.orientation.quarterTurns = Rotate->currentIndex();
     options.orientation.mirror = Mirror->currentIndex() == 1   ? convert::Mirror::X
                                  : Mirror->currentIndex() == 2 ? convert::Mirror::Y

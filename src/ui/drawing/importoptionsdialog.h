@@ -24,6 +24,7 @@ public:
     QDoubleSpinBox* FitWidth = nullptr;
     QDoubleSpinBox* FitHeight = nullptr;
     QDoubleSpinBox* Tolerance = nullptr;
+    QComboBox* Text = nullptr;    // outline, single stroke: how SVG text is drawn
     QComboBox* Rotate = nullptr;  // none, 90°, 180°, 270° counterclockwise
     QComboBox* Mirror = nullptr;  // none, x, y
     QComboBox* Order = nullptr;

@@ -197,6 +197,13 @@ TEST_F(DrawingImportTest, OffersTheConvertersTurnsAndMirrors) {
     EXPECT_EQ(dialog.options().orientation.mirror, convert::Mirror::Y);
 }
 
+TEST_F(DrawingImportTest, OffersTheConvertersTextStyles) {
+    ImportOptionsDialog dialog(1.0);
+    EXPECT_EQ(dialog.options().text, convert::TextStyle::Outline);
+    dialog.Text->setCurrentText(QStringLiteral("single stroke"));
+    EXPECT_EQ(dialog.options().text, convert::TextStyle::SingleStroke);
+}
+
 TEST_F(DrawingImportTest, SavedPlotLoadsToTheSamePreview) {
     importAnswering(fixture("rectangle.svg"), {});
     ASSERT_TRUE(drawing.imported().has_value());
