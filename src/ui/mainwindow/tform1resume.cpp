@@ -66,12 +66,16 @@ void TForm1::enableResume(RunTimeline& timeline, const PlotterModel& commanded,
     journal_ = std::make_unique<JournalKeeper>(QFile::encodeName(journalPath).toStdString());
     if (!chooseRecord_) {
         chooseRecord_ = [this](int proposed, int records) -> std::optional<int> {
-            bool chosen = false;
-            const int record = QInputDialog::getInt(
-                this, QStringLiteral("Start from record"),
-                QStringLiteral("Record (1 to %1):").arg(records), proposed, 1, records, 1, &chosen);
-            if (!chosen) return std::nullopt;
-            return record;
+            QInputDialog dialog(this);
+            dialog.setWindowTitle(QStringLiteral("Start from record"));
+            dialog.setLabelText(QStringLiteral("Record (1 to %1):").arg(records));
+            dialog.setInputMode(QInputDialog::IntInput);
+            dialog.setIntRange(1, records);
+            dialog.setIntValue(proposed);
+            connect(&dialog, &QInputDialog::intValueChanged, this,
+                    [this](int record) { previewFromRecord(record); });
+            if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+            return dialog.intValue();
         };
     }
     if (!askContinue_) {
@@ -161,9 +165,22 @@ void TForm1::FromRecordClick() {
         proposed = resumable_->proposedRecord();
     });
     if (records < 1) return;
+    previewFromRecord(proposed);
     const std::optional<int> chosen = chooseRecord_(proposed, records);
+    emit fromRecordPreviewEnded();
     if (!chosen || *chosen < 1 || *chosen > records) return;
     startFromRecord(*chosen, std::nullopt);
+}
+
+void TForm1::previewFromRecord(int record) {
+    if (!resumable_) return;
+    std::optional<FromRecordPreview> preview;
+    withMachine([&] {
+        if (record >= 1 && record <= resumable_->records()) {
+            preview = resumable_->previewFrom(record);
+        }
+    });
+    if (preview) emit fromRecordPreviewed(*preview);
 }
 
 void TForm1::startFromRecord(int record, std::optional<ResumableRun::Head> from) {

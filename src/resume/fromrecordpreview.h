@@ -1,0 +1,34 @@
+// What a start from a record will do, worked out beforehand on a machine of its own: where the
+// pen-up travel goes and how long the run from there lasts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "motion/machine.h"
+#include "plotter/pathrecorder.h"
+#include "plotter/plottermodel.h"
+
+namespace steptrace {
+
+struct FromRecordPreview {
+    std::int32_t record = 1;
+    std::int32_t originX = 0, originY = 0;  // the plot's origin, in the plotter's steps
+    std::int32_t fromX = 0, fromY = 0;      // the head when the run starts, from the plot's origin
+    std::int32_t toX = 0, toY = 0;          // where the record starts, from the plot's origin
+    std::int32_t travelMoves = 0;           // the travel's single-axis moves
+    std::int64_t durationMs = 0;            // travel, pen settle and records record…n
+    // The uninterrupted run from the origin (the plotter's steps, ms from its start), and when
+    // it started the record.
+    std::vector<PathVertex> path;
+    std::int64_t recordStartMs = 0;
+};
+
+// Runs `loaded`, as a start from record `number` runs it, on a virtual clock of its own: the
+// twin from the plot's origin (`fromOrigin`'s start) says where the record starts, the travel
+// goes there from (headX, headY) on a port holding `dataNow`, then the rest of the plot runs.
+FromRecordPreview previewFromRecord(const Machine& loaded, const PlotterGeometry& fromOrigin,
+                                    std::int32_t number, std::int32_t headX, std::int32_t headY,
+                                    std::uint8_t dataNow);
+
+}  // namespace steptrace
