@@ -13,9 +13,8 @@
 
 namespace steptrace {
 
-FromRecordPreview previewFromRecord(const Machine& loaded, const PlotterGeometry& fromOrigin,
-                                    std::int32_t number, std::int32_t headX, std::int32_t headY,
-                                    std::uint8_t dataNow) {
+FromRecordPreview previewFromRecord(const FromRecordRequest& request) {
+    const auto& [loaded, fromOrigin, number, headX, headY, dataNow] = request;
     TwinRun full = runTwin(loaded, fromOrigin);
     const RecordStart target = recordStartAt(full, recordPosition(number));
     Machine machine = loaded;

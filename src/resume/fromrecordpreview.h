@@ -24,11 +24,18 @@ struct FromRecordPreview {
     std::int64_t recordStartMs = 0;
 };
 
-// Runs `loaded`, as a start from record `number` runs it, on a virtual clock of its own: the
-// twin from the plot's origin (`fromOrigin`'s start) says where the record starts, the travel
-// goes there from (headX, headY) on a port holding `dataNow`, then the rest of the plot runs.
-FromRecordPreview previewFromRecord(const Machine& loaded, const PlotterGeometry& fromOrigin,
-                                    std::int32_t number, std::int32_t headX, std::int32_t headY,
-                                    std::uint8_t dataNow);
+// What a start from a record starts from, copied out of the running program.
+struct FromRecordRequest {
+    Machine loaded;
+    PlotterGeometry fromOrigin;  // its start is the plot's origin, in the plotter's steps
+    std::int32_t number = 1;
+    std::int32_t headX = 0, headY = 0;  // from the plot's origin
+    std::uint8_t dataNow = 0;           // the port's data register
+};
+
+// Runs the request's plot, as a start from record `number` runs it, on a virtual clock of its
+// own: the twin from the plot's origin says where the record starts, the travel goes there
+// from the head on a port holding `dataNow`, then the rest of the plot runs.
+FromRecordPreview previewFromRecord(const FromRecordRequest& request);
 
 }  // namespace steptrace

@@ -55,10 +55,10 @@ public:
     // as that run writes them. A run in progress (or paused) ends first. `from` none: the head
     // as it stands. Returns the travel planned.
     TravelPlan startFrom(std::int32_t number, std::optional<Head> from = std::nullopt);
-    // What startFrom(number, from) will do, worked out on a machine of its own; nothing of
-    // the run changes.
-    FromRecordPreview previewFrom(std::int32_t number,
-                                  std::optional<Head> from = std::nullopt) const;
+    // What startFrom(number, from) starts from, copied, for previewFromRecord to work out
+    // what it will do outside the gate; nothing of the run changes.
+    FromRecordRequest fromRecordRequest(std::int32_t number,
+                                        std::optional<Head> from = std::nullopt) const;
     // Sets the plot's origin so that the head, as it stands, is at `head` from it: a run picked
     // up after the program ended.
     void placeOrigin(Head head);

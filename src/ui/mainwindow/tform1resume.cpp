@@ -174,13 +174,15 @@ void TForm1::FromRecordClick() {
 
 void TForm1::previewFromRecord(int record) {
     if (!resumable_) return;
-    std::optional<FromRecordPreview> preview;
+    // Copied in the gate, worked out outside it: the twin of a long plot takes a while, and
+    // the ticks of a run must not wait for it.
+    std::optional<FromRecordRequest> request;
     withMachine([&] {
         if (record >= 1 && record <= resumable_->records()) {
-            preview = resumable_->previewFrom(record);
+            request = resumable_->fromRecordRequest(record);
         }
     });
-    if (preview) emit fromRecordPreviewed(*preview);
+    if (request) emit fromRecordPreviewed(steptrace::previewFromRecord(*request));
 }
 
 void TForm1::startFromRecord(int record, std::optional<ResumableRun::Head> from) {
