@@ -84,6 +84,6 @@ int main(int argc, char* argv[]) {
     const int status = app.exec();
     // No tick runs while the windows and their timers go.
     schedule.shutDown();
-    steptrace::ui::writeKept(settings, steptrace::ui::keptFrom(Form1, drawing, plotter));
+    steptrace::ui::writeKept(settings, steptrace::ui::keptFrom(Form1, drawing, plotter, machine));
     return status;
 }

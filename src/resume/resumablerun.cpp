@@ -88,6 +88,16 @@ TravelPlan ResumableRun::startFrom(std::int32_t number, std::optional<Head> from
     return plan;
 }
 
+FromRecordRequest ResumableRun::fromRecordRequest(std::int32_t number,
+                                                  std::optional<Head> from) const {
+    const Head start = from.value_or(head());
+    PlotterGeometry fromOrigin = commanded_.geometry();
+    fromOrigin.startX = originKnown_ ? originX_ : commanded_.x() - start.x;
+    fromOrigin.startY = originKnown_ ? originY_ : commanded_.y() - start.y;
+    return {machine_, fromOrigin, number,
+            start.x,  start.y,    static_cast<std::uint8_t>(machine_.run.output_value)};
+}
+
 void ResumableRun::afterTick() {
     if (fromRecord_) fromRecord_->afterTick();
 }

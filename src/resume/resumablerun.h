@@ -13,6 +13,7 @@
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "plotter/plottermodel.h"
+#include "resume/fromrecordpreview.h"
 #include "resume/journal.h"
 #include "resume/runtimeline.h"
 #include "resume/startfromrecord.h"
@@ -54,6 +55,10 @@ public:
     // as that run writes them. A run in progress (or paused) ends first. `from` none: the head
     // as it stands. Returns the travel planned.
     TravelPlan startFrom(std::int32_t number, std::optional<Head> from = std::nullopt);
+    // What startFrom(number, from) starts from, copied, for previewFromRecord to work out
+    // what it will do outside the gate; nothing of the run changes.
+    FromRecordRequest fromRecordRequest(std::int32_t number,
+                                        std::optional<Head> from = std::nullopt) const;
     // Sets the plot's origin so that the head, as it stands, is at `head` from it: a run picked
     // up after the program ended.
     void placeOrigin(Head head);

@@ -90,6 +90,10 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     // One line per warning: the lines are short, and no wrapping keeps the height known.
     Warning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
     plot->addRow(Warning);
+    FromRecord = new QLabel;
+    FromRecord->setObjectName(QStringLiteral("FromRecord"));
+    FromRecord->hide();
+    plot->addRow(FromRecord);
     layout->addWidget(PlotBox);
 
     auto* runBox = new QGroupBox(QStringLiteral("Run"));
@@ -224,6 +228,17 @@ void DrawingFigures::showHead(std::int32_t x, std::int32_t y, bool penDown, bool
     if (closedSwitches & kSwitchMinusY) closed << QStringLiteral("-Y");
     if (closedSwitches & kSwitchPlusY) closed << QStringLiteral("+Y");
     Switches->setText(closed.isEmpty() ? QStringLiteral("none") : closed.join(QLatin1Char(' ')));
+}
+
+void DrawingFigures::showFromRecord(std::int32_t record, std::int64_t durationMs) {
+    FromRecord->setText(
+        QStringLiteral("From record %1: %2").arg(record).arg(formatDuration(durationMs)));
+    FromRecord->show();
+}
+
+void DrawingFigures::clearFromRecord() {
+    FromRecord->clear();
+    FromRecord->hide();
 }
 
 }  // namespace steptrace::ui

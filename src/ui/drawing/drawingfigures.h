@@ -34,6 +34,10 @@ public:
     void showProgress(std::int32_t record, std::int32_t records, std::int64_t elapsedMs,
                       std::int64_t timeLeftMs, std::int32_t permille);
     void clearProgress();
+    // The time of a start from `record`: travel, pen settle and the rest of the plot; and
+    // none.
+    void showFromRecord(std::int32_t record, std::int64_t durationMs);
+    void clearFromRecord();
     // How the run keeps the preview's timeline.
     void showTiming(const TimingReport& report);
     // `penKnown` false: nothing has told the pen's state yet, it shows as "—".
@@ -48,6 +52,7 @@ public:
     QLabel* PenUpSteps = nullptr;
     QLabel* DrawingSize = nullptr;
     QLabel* Warning = nullptr;
+    QLabel* FromRecord = nullptr;  // "From record k: m:ss", while that start is in view
     QLabel* Progress = nullptr;
     QProgressBar* ProgressBar = nullptr;  // per mille of the twin's run time
     QLabel* Timing = nullptr;

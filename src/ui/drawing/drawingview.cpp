@@ -25,6 +25,8 @@ const QColor kSwitchOpen(0x3A, 0x9A, 0x3A);
 const QColor kSwitchClosed(0xE0, 0x10, 0x10);
 const QColor kHardStop(0x80, 0x80, 0x80);
 const QColor kStart(0x20, 0x80, 0x20);
+const QColor kDone(0x1F, 0x3B, 0x73, 0x30);
+const QColor kTravelToRecord(0xC0, 0x60, 0x00);
 
 constexpr double kMinPixelsPerStep = 1e-4;
 constexpr double kMaxPixelsPerStep = 64.0;
@@ -108,6 +110,24 @@ void DrawingView::setPreviewPath(const std::vector<PathVertex>& path) {
     }
     previewCacheValid_ = false;
     if (!placedByOperator_) fitToWindow();
+    update();
+}
+
+void DrawingView::setFromRecord(const std::vector<PathVertex>& done, const QLineF& travel) {
+    donePath_ = done;
+    std::vector<QPolygonF> up;
+    doneStrokes_.clear();
+    splitStrokes(done, doneStrokes_, up);
+    travel_ = travel;
+    previewCacheValid_ = false;
+    update();
+}
+
+void DrawingView::clearFromRecord() {
+    donePath_.clear();
+    doneStrokes_.clear();
+    travel_.reset();
+    previewCacheValid_ = false;
     update();
 }
 
@@ -408,6 +428,15 @@ void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidge
         strokes.setColor(colour);
         painter.setPen(strokes);
         for (const QPolygonF& run : runs) painter.drawPolyline(toWidget.map(run));
+    }
+
+    if (travel_) {
+        QPen faded = previewPen(kDone, Qt::SolidLine);
+        faded.setCapStyle(Qt::RoundCap);
+        painter.setPen(faded);
+        for (const QPolygonF& run : doneStrokes_) painter.drawPolyline(toWidget.map(run));
+        painter.setPen(linePen(kTravelToRecord, 1.5, Qt::DashLine));
+        painter.drawLine(toWidget.map(*travel_));
     }
 
     const QPointF start = toWidget.map(QPointF(area_.startX, area_.startY));

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLineF>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointF>
@@ -18,6 +19,7 @@
 #include <QTransform>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,12 @@ public:
     // The preview path (empty: none), as the twin drew it.
     void setPreviewPath(const std::vector<PathVertex>& path);
     const std::vector<PathVertex>& previewPath() const { return previewPath_; }
+    // A start from a record in view: `done` (what the plot drew before the record) faded,
+    // and the pen-up travel to the record dashed in a colour of its own.
+    void setFromRecord(const std::vector<PathVertex>& done, const QLineF& travel);
+    void clearFromRecord();
+    const std::optional<QLineF>& travelLine() const { return travel_; }
+    const std::vector<PathVertex>& donePath() const { return donePath_; }
     // Drawn lines in colours of their own, each with its path from the same start; when there
     // are any, they are drawn in place of the preview path's drawn lines (its travel stays).
     struct ColouredPath {
@@ -131,7 +139,10 @@ private:
     std::vector<QPolygonF> penUpStrokes_;    // runs of travel pieces
     // Drawn lines in colour, in place of penDownStrokes_ when not empty.
     std::vector<std::pair<QColor, std::vector<QPolygonF>>> colouredStrokes_;
-    QRectF previewBounds_;                   // steps; empty without a preview
+    QRectF previewBounds_;              // steps; empty without a preview
+    std::vector<PathVertex> donePath_;  // faded: drawn before a start from a record
+    std::vector<QPolygonF> doneStrokes_;
+    std::optional<QLineF> travel_;  // steps; the travel of a start from a record
     std::size_t previewVertices_ = 0;
     std::vector<TrailPoint> trail_;
     HeadSnapshot head_;

@@ -7,16 +7,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
-#include <QIcon>
 #include <QListWidget>
-#include <QPixmap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QProgressBar>
 #include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -52,8 +52,13 @@ DrawingWindow::DrawingWindow(const Machine& machine, PlotterModel& plotter, Draw
     createLayout();
     setDefaultDialogs();
     PlotterGeometry geometry;
-    withMachine([&] { geometry = plotter_.geometry(); });
+    std::int32_t settleMs = 0;
+    withMachine([&] {
+        geometry = plotter_.geometry();
+        settleMs = machine_.settings.pen_settle_ms;
+    });
     Settings->showGeometry(geometry);
+    Settings->showPenSettle(settleMs);
     View->setTravelArea(geometry);
     connect(&preview_, &PreviewComputer::finished, this, &DrawingWindow::showPreview);
     // The view samples the plotter on its own clock, never from a tick.
@@ -320,6 +325,31 @@ void DrawingWindow::showLoaded() {
         Figures->showComputing(preview_.recordsDone(), records);
     }
     updateCaption();
+}
+
+void DrawingWindow::showFromRecord(const FromRecordPreview& preview) {
+    const PathVertex recordStart{preview.originX + preview.toX, preview.originY + preview.toY,
+                                 false, preview.recordStartMs};
+    std::vector<PathVertex> done;
+    std::vector<PathVertex> rest{recordStart};
+    for (const PathVertex& vertex : preview.path) {
+        (vertex.timeMs <= preview.recordStartMs ? done : rest).push_back(vertex);
+    }
+    View->setPreviewPath(rest);
+    View->setFromRecord(done,
+                        QLineF(preview.originX + preview.fromX, preview.originY + preview.fromY,
+                               recordStart.x, recordStart.y));
+    Figures->showFromRecord(preview.record, preview.durationMs);
+}
+
+void DrawingWindow::endFromRecord() {
+    View->clearFromRecord();
+    Figures->clearFromRecord();
+    if (imported_) {
+        showImport();
+    } else {
+        showLoaded();
+    }
 }
 
 void DrawingWindow::importDrawing(const QString& path, const convert::ConvertOptions& options) {
@@ -613,12 +643,16 @@ void DrawingWindow::applySettings() {
         messageBox_(problem);
         return;
     }
+    if (hooks_.setPenSettleMs) hooks_.setPenSettleMs(Settings->penSettleMs());
     PlotterGeometry geometry;
+    std::int32_t settleMs = 0;
     withMachine([&] {
         plotter_.setGeometry(Settings->geometry());
         geometry = plotter_.geometry();
+        settleMs = machine_.settings.pen_settle_ms;
     });
     Settings->showGeometry(geometry);
+    Settings->showPenSettle(settleMs);
     View->setTravelArea(geometry);
     if (imported_) {
         imported_->preview =

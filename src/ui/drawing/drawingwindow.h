@@ -19,6 +19,7 @@
 #include "plotter/commandedport.h"
 #include "plotter/plottermodel.h"
 #include "plotter/twinrun.h"
+#include "resume/fromrecordpreview.h"
 #include "timing/handlergate.h"
 #include "timing/realtimeschedule.h"
 #include "ui/drawing/drawingexport.h"
@@ -53,6 +54,8 @@ struct DrawingHooks {
     std::function<TimingReport()> timing;
     std::function<QString()> loadedFile;           // the loaded plot file's name; none: not shown
     std::function<void(const QString&)> loadPlot;  // loads a plot file as "Load file" does
+    // Gives the machine the pen-settle time (ms) of "Apply"; none: the box only shows it.
+    std::function<void(std::int32_t)> setPenSettleMs;
 };
 
 // What "Export SVG…" writes: the preview of the next run, or the path the last run drew.
@@ -164,7 +167,13 @@ public slots:
     void portOpened(PlotterKind kind);
     // One look at the plotter: the head, the trail, the progress. The refresh timer calls it.
     void refresh();
-    // "Apply": the plotter takes the settings' travel area and start, the preview follows.
+    // While the dialog of "Start from record…" is open: the plot from the record on as the
+    // preview, what comes before it faded, the pen-up travel to it dashed, and its time.
+    void showFromRecord(const steptrace::FromRecordPreview& preview);
+    // The dialog closed: the preview of the whole plot again.
+    void endFromRecord();
+    // "Apply": the plotter takes the settings' travel area and start, the preview follows; the
+    // machine takes the pen-settle time.
     void applySettings();
     // "Home": the simulated head goes back to the start.
     void home();

@@ -15,6 +15,7 @@ DrawingHooks drawingHooksFor(TForm1& form, std::function<std::int64_t()> clockMs
     hooks.keptAxisWaits = [&form] { return form.keptAxisWaits(); };
     hooks.loadedFile = [&form] { return form.loadedFile(); };
     hooks.loadPlot = [&form](const QString& path) { form.loadFile(path); };
+    hooks.setPenSettleMs = [&form](std::int32_t ms) { form.setPenSettleMs(ms); };
     return hooks;
 }
 
@@ -26,6 +27,9 @@ void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFac
     // A run from a record draws its trail and path as any run does.
     QObject::connect(&form, &TForm1::runStartedFromRecord, &drawing, &DrawingWindow::runStarted);
     if (form.PauseAction) drawing.setPauseAction(form.PauseAction);
+    QObject::connect(&form, &TForm1::fromRecordPreviewed, &drawing, &DrawingWindow::showFromRecord);
+    QObject::connect(&form, &TForm1::fromRecordPreviewEnded, &drawing,
+                     &DrawingWindow::endFromRecord);
     QObject::connect(&form, &TForm1::drawingWindowRequested, &drawing, [&drawing] {
         drawing.show();
         drawing.raise();

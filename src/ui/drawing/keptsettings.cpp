@@ -15,6 +15,7 @@ const QString kTravelWidth = QStringLiteral("plotter/travelWidth");
 const QString kTravelHeight = QStringLiteral("plotter/travelHeight");
 const QString kStartX = QStringLiteral("plotter/startX");
 const QString kStartY = QStringLiteral("plotter/startY");
+const QString kPenSettle = QStringLiteral("plotter/penSettleMs");
 const QString kDrawingPlacement = QStringLiteral("drawingWindow/geometry");
 const QString kPlotFolder = QStringLiteral("files/plotFolder");
 const QString kRecentFiles = QStringLiteral("files/recent");
@@ -28,6 +29,9 @@ KeptSettings readKept(const QSettings& settings) {
         settings.value(kTravelWidth).toInt(&ok[0]), settings.value(kTravelHeight).toInt(&ok[1]),
         settings.value(kStartX).toInt(&ok[2]), settings.value(kStartY).toInt(&ok[3])};
     if (ok[0] && ok[1] && ok[2] && ok[3]) kept.plotter = g;
+    bool settleOk = false;
+    const int settleMs = settings.value(kPenSettle).toInt(&settleOk);
+    if (settleOk) kept.penSettleMs = settleMs;
     kept.drawingPlacement = settings.value(kDrawingPlacement).toByteArray();
     kept.plotFolder = settings.value(kPlotFolder).toString();
     kept.recentFiles = settings.value(kRecentFiles).toStringList().mid(0, TForm1::kRecentFiles);
@@ -41,15 +45,17 @@ void writeKept(QSettings& settings, const KeptSettings& kept) {
         settings.setValue(kStartX, kept.plotter->startX);
         settings.setValue(kStartY, kept.plotter->startY);
     }
+    if (kept.penSettleMs) settings.setValue(kPenSettle, *kept.penSettleMs);
     settings.setValue(kDrawingPlacement, kept.drawingPlacement);
     settings.setValue(kPlotFolder, kept.plotFolder);
     settings.setValue(kRecentFiles, kept.recentFiles);
     settings.sync();
 }
 
-KeptSettings keptFrom(const TForm1& form, const DrawingWindow& drawing,
-                      const PlotterModel& plotter) {
-    return {plotter.geometry(), drawing.saveGeometry(), form.plotFolder(), form.recentFiles()};
+KeptSettings keptFrom(const TForm1& form, const DrawingWindow& drawing, const PlotterModel& plotter,
+                      const Machine& machine) {
+    return {plotter.geometry(), machine.settings.pen_settle_ms, drawing.saveGeometry(),
+            form.plotFolder(), form.recentFiles()};
 }
 
 void restoreKept(const KeptSettings& kept, TForm1& form, DrawingWindow& drawing) {
@@ -58,8 +64,9 @@ void restoreKept(const KeptSettings& kept, TForm1& form, DrawingWindow& drawing)
         drawing.Settings->TravelHeight->setValue(kept.plotter->height);
         drawing.Settings->StartX->setValue(kept.plotter->startX);
         drawing.Settings->StartY->setValue(kept.plotter->startY);
-        drawing.applySettings();
     }
+    if (kept.penSettleMs) drawing.Settings->PenSettle->setValue(*kept.penSettleMs);
+    if (kept.plotter || kept.penSettleMs) drawing.applySettings();
     form.setPlotFolder(kept.plotFolder);
     form.setRecentFiles(kept.recentFiles);
     const QScreen* screen = form.screen();

@@ -1,4 +1,4 @@
-// The simulated plotter's settings: four boxes and two buttons.
+// The simulated plotter's settings: five boxes and two buttons.
 #include "ui/drawing/plottersettings.h"
 
 #include <QFormLayout>
@@ -15,6 +15,8 @@ namespace {
 
 // A travel area up to a million steps each way covers any plotter the port can drive.
 constexpr int kMaxTravel = 1'000'000;
+// Two seconds outlast the slowest pen lift; longer only delays every resume.
+constexpr int kMaxPenSettleMs = 2000;
 
 QSpinBox* makeBox(const char* name, int minimum, int maximum) {
     auto* box = new QSpinBox;
@@ -38,6 +40,9 @@ PlotterSettings::PlotterSettings(QWidget* parent)
     form->addRow(QStringLiteral("Travel H"), TravelHeight);
     form->addRow(QStringLiteral("Start X0"), StartX);
     form->addRow(QStringLiteral("Start Y0"), StartY);
+    PenSettle = makeBox("PenSettle", 0, kMaxPenSettleMs);
+    PenSettle->setSuffix(QStringLiteral(" ms"));
+    form->addRow(QStringLiteral("Pen settle"), PenSettle);
 
     Apply = new QPushButton(QStringLiteral("Apply"));
     Apply->setObjectName(QStringLiteral("Apply"));
@@ -48,7 +53,7 @@ PlotterSettings::PlotterSettings(QWidget* parent)
     buttons->addWidget(Home);
     form->addRow(buttons);
 
-    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY}) {
+    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY, PenSettle}) {
         connect(box, &QSpinBox::valueChanged, this, &PlotterSettings::showPending);
     }
     connect(Apply, &QPushButton::clicked, this, &PlotterSettings::applyRequested);
@@ -68,6 +73,16 @@ PlotterGeometry PlotterSettings::geometry() const {
     return {TravelWidth->value(), TravelHeight->value(), StartX->value(), StartY->value()};
 }
 
+void PlotterSettings::showPenSettle(int ms) {
+    shownSettleMs_ = ms;
+    PenSettle->setValue(ms);
+    showPending();
+}
+
+int PlotterSettings::penSettleMs() const {
+    return PenSettle->value();
+}
+
 // The start lies between the hard stops of the travel area.
 QString PlotterSettings::problem() const {
     const PlotterGeometry g = geometry();
@@ -85,11 +100,12 @@ bool PlotterSettings::pending(const QSpinBox* box) const {
     if (box == TravelHeight) return g.height != shown_.height;
     if (box == StartX) return g.startX != shown_.startX;
     if (box == StartY) return g.startY != shown_.startY;
+    if (box == PenSettle) return PenSettle->value() != shownSettleMs_;
     return false;
 }
 
 void PlotterSettings::showPending() {
-    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY}) {
+    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY, PenSettle}) {
         QFont font = box->font();
         font.setBold(pending(box));
         box->setFont(font);

@@ -1,6 +1,6 @@
-// The simulated plotter's settings in the drawing window: travel area and start position,
-// and "Home". The boxes are checked against each other on "Apply", not as they are typed;
-// until then a box whose value differs from the plotter's shows in bold as pending.
+// The simulated plotter's settings in the drawing window: travel area and start position, the
+// pen-settle time, and "Home". The boxes are checked against each other on "Apply", not as they are
+// typed; until then a box whose value differs from the plotter's shows in bold as pending.
 #pragma once
 
 #include <QGroupBox>
@@ -21,6 +21,9 @@ public:
     void showGeometry(const PlotterGeometry& geometry);
     // The geometry the boxes hold.
     PlotterGeometry geometry() const;
+    // Shows the machine's pen-settle time (ms) in its box: it is not pending.
+    void showPenSettle(int ms);
+    int penSettleMs() const;
     // Why the boxes cannot be applied (a start beyond the travel area's hard stops); empty
     // when they can.
     QString problem() const;
@@ -31,6 +34,7 @@ public:
     QSpinBox* TravelHeight = nullptr;  // H, steps
     QSpinBox* StartX = nullptr;        // X0, steps
     QSpinBox* StartY = nullptr;        // Y0, steps
+    QSpinBox* PenSettle = nullptr;     // ms the run waits after a resume lowers the pen
     QPushButton* Apply = nullptr;
     QPushButton* Home = nullptr;
 
@@ -41,7 +45,8 @@ signals:
 private:
     void showPending();
 
-    PlotterGeometry shown_;  // the plotter's, as last shown
+    PlotterGeometry shown_;   // the plotter's, as last shown
+    int shownSettleMs_ = -1;  // the machine's, as last shown
 };
 
 }  // namespace steptrace::ui

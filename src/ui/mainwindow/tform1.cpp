@@ -549,6 +549,10 @@ std::pair<bool, bool> TForm1::keptAxisWaits() const {
     return kept;
 }
 
+void TForm1::setPenSettleMs(std::int32_t ms) {
+    withMachine([&] { machine_.settings.pen_settle_ms = ms; });
+}
+
 // The notice of the current base's device; none until that device has been opened, at the
 // base's first port access.
 void TForm1::showPortNotice() {

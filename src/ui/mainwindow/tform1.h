@@ -77,6 +77,9 @@ public:
     void setConfirmBox(ConfirmBox box);
     void setRecordChooser(RecordChooser chooser);
     void setContinueBox(ContinueBox box);
+    // While the dialog of "Start from record…" is open: shows what a start from `record` (in
+    // the dialog now) will do, to the windows that follow the machine.
+    void previewFromRecord(int record);
 
     // Pause and resume, "Start from record…" and the journal of the run (under `journalPath`)
     // on `timeline`, the one the window's timers follow (the gate's); the head's place is read
@@ -163,6 +166,9 @@ public:
     bool plotRunning() const;
     // Whether the X and Y timers hold a wait the next run finishes (MotionControl).
     std::pair<bool, bool> keptAxisWaits() const;
+    // The time (ms) a resume waits after lowering the pen; a setting of the plotter, kept
+    // between starts.
+    void setPenSettleMs(std::int32_t ms);
     // Runs `action` while no tick handler runs; every reach into the machine from a window
     // goes through it. Never from inside another such action.
     void withMachine(const std::function<void()>& action) const;
@@ -179,6 +185,9 @@ signals:
     void runPausedChanged(bool paused);
     // A run from record `record` began with a pen-up travel of `travelMoves` moves.
     void runStartedFromRecord(int record, int travelMoves);
+    // The dialog of "Start from record…" shows `preview`'s record; then it closed.
+    void fromRecordPreviewed(const steptrace::FromRecordPreview& preview);
+    void fromRecordPreviewEnded();
     void drawingWindowRequested();
 
 public slots:

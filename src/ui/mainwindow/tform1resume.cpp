@@ -66,12 +66,16 @@ void TForm1::enableResume(RunTimeline& timeline, const PlotterModel& commanded,
     journal_ = std::make_unique<JournalKeeper>(QFile::encodeName(journalPath).toStdString());
     if (!chooseRecord_) {
         chooseRecord_ = [this](int proposed, int records) -> std::optional<int> {
-            bool chosen = false;
-            const int record = QInputDialog::getInt(
-                this, QStringLiteral("Start from record"),
-                QStringLiteral("Record (1 to %1):").arg(records), proposed, 1, records, 1, &chosen);
-            if (!chosen) return std::nullopt;
-            return record;
+            QInputDialog dialog(this);
+            dialog.setWindowTitle(QStringLiteral("Start from record"));
+            dialog.setLabelText(QStringLiteral("Record (1 to %1):").arg(records));
+            dialog.setInputMode(QInputDialog::IntInput);
+            dialog.setIntRange(1, records);
+            dialog.setIntValue(proposed);
+            connect(&dialog, &QInputDialog::intValueChanged, this,
+                    [this](int record) { previewFromRecord(record); });
+            if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+            return dialog.intValue();
         };
     }
     if (!askContinue_) {
@@ -178,9 +182,24 @@ void TForm1::FromRecordClick() {
         proposed = resumable_->proposedRecord();
     });
     if (records < 1) return;
+    previewFromRecord(proposed);
     const std::optional<int> chosen = chooseRecord_(proposed, records);
+    emit fromRecordPreviewEnded();
     if (!chosen || *chosen < 1 || *chosen > records) return;
     startFromRecord(*chosen, std::nullopt);
+}
+
+void TForm1::previewFromRecord(int record) {
+    if (!resumable_) return;
+    // Copied in the gate, worked out outside it: the twin of a long plot takes a while, and
+    // the ticks of a run must not wait for it.
+    std::optional<FromRecordRequest> request;
+    withMachine([&] {
+        if (record >= 1 && record <= resumable_->records()) {
+            request = resumable_->fromRecordRequest(record);
+        }
+    });
+    if (request) emit fromRecordPreviewed(steptrace::previewFromRecord(*request));
 }
 
 void TForm1::startFromRecord(int record, std::optional<ResumableRun::Head> from) {

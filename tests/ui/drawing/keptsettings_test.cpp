@@ -23,7 +23,9 @@ protected:
 };
 
 TEST_F(KeptSettingsTest, WhatOneStartKeepsTheNextOneGets) {
+    drawing.Settings->PenSettle->setValue(120);
     applyGeometry({5000, 4000, 100, 200});
+    ASSERT_EQ(machine.settings.pen_settle_ms, 120);
     load("PD+3,+4;");
     load("PU+5,+5;");
     const QString first = dir.filePath(QStringLiteral("plot0.mind"));
@@ -32,7 +34,7 @@ TEST_F(KeptSettingsTest, WhatOneStartKeepsTheNextOneGets) {
     drawing.setGeometry(700, 50, 600, 500);
     {
         QSettings settings(settingsFile(), QSettings::IniFormat);
-        writeKept(settings, keptFrom(form, drawing, plotter));
+        writeKept(settings, keptFrom(form, drawing, plotter, machine));
     }
 
     // The next start: new windows on a new plotter.
@@ -49,9 +51,12 @@ TEST_F(KeptSettingsTest, WhatOneStartKeepsTheNextOneGets) {
 
     EXPECT_EQ(nextPlotter.geometry(), (PlotterGeometry{5000, 4000, 100, 200}));
     EXPECT_EQ(nextDrawing.Settings->geometry(), nextPlotter.geometry());
+    EXPECT_EQ(nextMachine.settings.pen_settle_ms, 120);
+    EXPECT_EQ(nextDrawing.Settings->penSettleMs(), 120);
+    EXPECT_FALSE(nextDrawing.Settings->pending(nextDrawing.Settings->PenSettle));
     EXPECT_EQ(nextForm.recentFiles(), (QStringList{second, first}));
     EXPECT_EQ(nextForm.plotFolder(), dir.path());
-    EXPECT_EQ(kept, keptFrom(form, drawing, plotter));
+    EXPECT_EQ(kept, keptFrom(form, drawing, plotter, machine));
     // The speed and the port are not kept: the activation reset sets them at every start.
     for (const QString& key : settings.allKeys()) {
         EXPECT_FALSE(key.contains(QStringLiteral("speed"), Qt::CaseInsensitive))
@@ -76,6 +81,7 @@ TEST_F(KeptSettingsTest, AFirstStartKeepsThePlottersOwnSettings) {
     EXPECT_TRUE(kept.recentFiles.isEmpty());
     restoreKept(kept, form, drawing);
     EXPECT_EQ(plotter.geometry(), PlotterGeometry{});
+    EXPECT_EQ(machine.settings.pen_settle_ms, kDefaultPenSettleMs);
     EXPECT_FALSE(form.RecentButton->isEnabled());
 }
 

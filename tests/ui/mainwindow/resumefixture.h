@@ -33,7 +33,9 @@ inline constexpr std::uint16_t kDataRegister = 0x378;  // the port base of the a
 // The uninterrupted run of a plot, headless.
 struct Reference {
     std::vector<PortWrite> writes;
-    std::size_t splitAt = 0;                    // writes made before record `from` started
+    std::size_t splitAt = 0;  // writes made before record `from` started
+    std::int32_t fromX = 0;   // where the head stood when it started
+    std::int32_t fromY = 0;
     std::map<int, std::int64_t> recordStartMs;  // when the run armed each record (by number)
     std::int32_t endX = 0;                      // where the head ended
     std::int32_t endY = 0;
@@ -67,6 +69,8 @@ inline Reference headlessRun(const QString& plotFile, int from) {
             reference.recordStartMs[next] = clock.now();
             if (next == from) {
                 reference.splitAt = bus.writeCount();
+                reference.fromX = plotter.x();
+                reference.fromY = plotter.y();
                 downAtSplit = plotter.penDownSteps();
             }
         }
