@@ -1,6 +1,8 @@
 // The import's worker thread and the queued calls that bring its results back.
 #include "ui/drawing/importworker.h"
 
+#include <utility>
+
 #include <QElapsedTimer>
 #include <memory>
 
@@ -33,8 +35,11 @@ bool ImportWorker::onWorkerProgress(double fraction) {
     const int permille = static_cast<int>(fraction * 1000);
     if (permille != lastPermille_) {
         lastPermille_ = permille;
-        QMetaObject::invokeMethod(
-            this, [this, permille] { progress_(permille); }, Qt::QueuedConnection);
+        {
+            std::lock_guard lock(mailboxMutex_);
+            postedPermille_ = permille;
+        }
+        post();
     }
     return !cancelRequested_;
 }
@@ -54,13 +59,30 @@ void ImportWorker::run(QString path, convert::ConvertOptions options, PlotterGeo
         outcome->error = QString::fromStdString(messages::converterFailed(error.what()));
     }
     outcome->elapsedMs = took.elapsed();
-    QMetaObject::invokeMethod(
-        this,
-        [this, outcome] {
-            busy_ = false;
-            done_(std::move(*outcome));
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard lock(mailboxMutex_);
+        postedOutcome_ = outcome;
+    }
+    post();
+}
+
+void ImportWorker::post() {
+    QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+}
+
+void ImportWorker::deliver() {
+    std::optional<int> permille;
+    std::shared_ptr<ImportOutcome> outcome;
+    {
+        std::lock_guard lock(mailboxMutex_);
+        permille = std::exchange(postedPermille_, std::nullopt);
+        outcome = std::exchange(postedOutcome_, nullptr);
+    }
+    if (permille) progress_(*permille);
+    if (outcome) {
+        busy_ = false;
+        done_(std::move(*outcome));
+    }
 }
 
 }  // namespace steptrace::ui

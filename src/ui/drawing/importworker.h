@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -48,12 +50,20 @@ public:
 private:
     void run(QString path, convert::ConvertOptions options, PlotterGeometry geometry);
     bool onWorkerProgress(double fraction);
+    // On the GUI thread: hands on what the worker left in the mailbox. The worker asks for it by
+    // name, so that the queued call is made and freed inside Qt and carries no data of ours;
+    // the data goes through the mailbox, under its lock.
+    Q_INVOKABLE void deliver();
+    void post();
 
     Progress progress_;
     Done done_;
     std::thread thread_;
     std::atomic<bool> cancelRequested_ = false;
     int lastPermille_ = -1;  // worker thread only: the last progress posted
+    std::mutex mailboxMutex_;
+    std::optional<int> postedPermille_;              // under mailboxMutex_
+    std::shared_ptr<ImportOutcome> postedOutcome_;  // under mailboxMutex_
     bool busy_ = false;      // GUI thread only
 };
 
