@@ -269,6 +269,11 @@ std::string cannotWritePlot(std::string_view path, std::string_view reason) {
     return "cannot write '" + std::string(path) + "': " + std::string(reason);
 }
 
+std::string outputIsAnInput(std::string_view path, std::string_view option) {
+    return "'" + std::string(path) + "' is read by this run: name another file with " +
+           std::string(option);
+}
+
 std::string plotIsTheDrawing(std::string_view path) {
     return "'" + std::string(path) + "' is the drawing itself: name another plot file with -o";
 }
@@ -293,6 +298,22 @@ std::string journalUnreadable(std::string_view reason) {
 
 std::string journalNotWritten(std::string_view path, std::string_view reason) {
     return "Could not write the run's journal " + std::string(path) + ": " + std::string(reason);
+}
+
+std::string notARegularFile() {
+    return "not a regular file";
+}
+
+std::string symlinkToNothing() {
+    return "a symlink to nothing";
+}
+
+std::string fileTooLarge(std::int64_t maxBytes) {
+    return "larger than " + groupedThousands(maxBytes) + " bytes";
+}
+
+std::string journalDoesNotFit(std::string_view why) {
+    return "The journal of the last run does not fit its plot: " + std::string(why);
 }
 
 std::string plotChangedSinceRun(std::string_view file) {

@@ -105,6 +105,9 @@ std::string svgNotDrawn(std::string_view path, std::int64_t line, std::string_vi
 std::string drawingBehindStart(double left_mm, double below_mm);
 // The plot file could not be written.
 std::string cannotWritePlot(std::string_view path, std::string_view reason);
+// An output file that is one of the files read: "'<path>' is read by this run: name another
+// file with <option>".
+std::string outputIsAnInput(std::string_view path, std::string_view option);
 // The plot file named is the drawing itself.
 std::string plotIsTheDrawing(std::string_view path);
 // The twin contradicted the converter's plan.
@@ -121,6 +124,14 @@ std::string journalUnreadable(std::string_view reason);
 std::string journalNotWritten(std::string_view path, std::string_view reason);
 // The interrupted run's plot file is no longer what it was.
 std::string plotChangedSinceRun(std::string_view file);
+// A named file that is a folder, a device or a FIFO: "not a regular file".
+std::string notARegularFile();
+// An output named through a symlink that leads to no file: "a symlink to nothing".
+std::string symlinkToNothing();
+// A file larger than the program reads for its purpose: "larger than <n> bytes".
+std::string fileTooLarge(std::int64_t maxBytes);
+// A journal that does not fit the plot it names or the plotter, and why.
+std::string journalDoesNotFit(std::string_view why);
 // The offer at start-up: "Continue <file> from record k of n?".
 std::string continueRun(std::string_view file, std::int32_t record, std::int32_t records);
 
