@@ -23,4 +23,8 @@ std::string fileNamePart(const std::string& name);
 // `output` (OUT is `output` without its ".mind").
 std::string layerFileName(const std::string& output, std::size_t n, const std::string& name);
 
+// Removes the layer files of an earlier conversion to `output` (regular files named as
+// layerFileName names them) that are not among `written`. What cannot be removed stays.
+void removeOtherLayerFiles(const std::string& output, const std::vector<std::string>& written);
+
 }  // namespace steptrace::convert

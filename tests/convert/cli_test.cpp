@@ -1,8 +1,10 @@
 // steptrace-convert as a child process: the plot file and the JSON line, exit codes, and no
 // file left behind by a failed conversion.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -241,6 +243,79 @@ TEST_F(CliTest, LayersWriteAPlotEach) {
     EXPECT_EQ(files, (std::vector<std::string>{(dir_ / "out-1-ff0000.mind").string(),
                                                (dir_ / "out-2-0000ff.mind").string()}));
     EXPECT_FALSE(fs::exists(dir_ / "out.mind"));
+}
+
+// An -o that is not a regular file stays what it is; one that is a symlink stays a link, and the
+// plot lands in the file it leads to.
+TEST_F(CliTest, AnOutputThatIsNotARegularFileIsRefusedAndASymlinkFollowed) {
+    const fs::path input = copyFixture("star.svg");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.mind").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder.mind");
+    fs::create_symlink(dir_ / "nowhere.mind", dir_ / "dangling.mind");
+    for (const char* name : {"fifo.mind", "folder.mind", "dangling.mind"}) {
+        const ToolResult result =
+            run("-o '" + (dir_ / name).string() + "' '" + input.string() + "'");
+        EXPECT_EQ(result.exitStatus, 1) << name;
+        EXPECT_TRUE(result.err.starts_with("steptrace-convert: cannot write '")) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    }
+    EXPECT_EQ(fs::symlink_status(dir_ / "fifo.mind").type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::symlink_status(dir_ / "folder.mind").type(), fs::file_type::directory);
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere.mind"));
+
+    std::ofstream(dir_ / "real.mind") << "old";
+    fs::create_symlink("real.mind", dir_ / "link.mind");
+    const ToolResult result =
+        run("-o '" + (dir_ / "link.mind").string() + "' '" + input.string() + "'");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.mind"));
+    EXPECT_TRUE(slurp(dir_ / "real.mind").starts_with("# rate"));
+    // Nothing else was made: no temporary file is left.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling.mind", "fifo.mind", "folder.mind",
+                                               "link.mind", "real.mind", "star.svg"}));
+}
+
+const char* const kThreePens =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='50mm' height='50mm' viewBox='0 0 50 50'>"
+    "<path d='M 5 5 H 20' stroke='red'/><path d='M 5 25 H 20' stroke='blue'/>"
+    "<path d='M 5 45 H 20' stroke='lime'/></svg>";
+
+// A layer that cannot be written (its name is taken by a FIFO) leaves none of them written.
+TEST_F(CliTest, LayersAreWrittenAllOrNone) {
+    std::ofstream(dir_ / "pens.svg") << kThreePens;
+    ASSERT_EQ(::mkfifo((dir_ / "out-3-00ff00.mind").c_str(), 0600), 0);
+    const ToolResult result = run("--layers -o '" + (dir_ / "out.mind").string() + "' '" +
+                                  (dir_ / "pens.svg").string() + "'");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(fs::exists(dir_ / "out-1-ff0000.mind"));
+    EXPECT_FALSE(fs::exists(dir_ / "out-2-0000ff.mind"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+// The layer files of an earlier conversion to the same OUT that this one does not write go;
+// files of other names stay.
+TEST_F(CliTest, LayersOfAnEarlierRunDoNotMixWithTheNewOnes) {
+    std::ofstream(dir_ / "pens.svg") << kThreePens;
+    for (const char* name : {"out-1-ff0000.mind", "out-2-000000.mind", "out-4-ffffff.mind",
+                             "out-notes.mind", "out-1.mind", "other-1-ff0000.mind"}) {
+        std::ofstream(dir_ / name) << "earlier";
+    }
+    const ToolResult result = run("--layers -o '" + (dir_ / "out.mind").string() + "' '" +
+                                  (dir_ / "pens.svg").string() + "'");
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other-1-ff0000.mind", "out-1-ff0000.mind",
+                                               "out-1.mind", "out-2-0000ff.mind",
+                                               "out-3-00ff00.mind", "out-notes.mind", "pens.svg"}));
+    EXPECT_NE(slurp(dir_ / "out-1-ff0000.mind"), "earlier");
 }
 
 }  // namespace

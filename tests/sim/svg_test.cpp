@@ -1,7 +1,10 @@
 // steptrace-sim --svg: the drawing as a well-formed SVG whose strokes are the run's path.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -250,8 +253,36 @@ TEST(SimSvg, UnwritableFileIsExitStatusThreeAfterTheOutput) {
     const SimResult result = runSim({"--run", "--svg", svg, fixture("pd34.mind")});
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_EQ(result.events.back().at("event"), "end");
-    EXPECT_NE(result.errors.find("steptrace-sim: cannot write " + svg), std::string::npos)
+    EXPECT_NE(result.errors.find("steptrace-sim: cannot write '" + svg + "'"), std::string::npos)
         << result.errors;
+}
+
+// An --svg that names a plot file of the run, under any name, or that is not a regular file, is
+// refused before the run, and left as it is.
+TEST(SimSvg, APlotFileOrAFifoIsRefusedBeforeTheRun) {
+    const ScratchDir dir;
+    const std::string plot = (dir.path() / "plot.mind").string();
+    std::filesystem::copy_file(fixture("pd34.mind"), plot);
+    const std::string link = (dir.path() / "link.svg").string();
+    std::filesystem::create_symlink(plot, link);
+    const std::string fifo = (dir.path() / "fifo.svg").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto contentOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string before = contentOf(plot);
+    for (const std::string& svg : {plot, link, fifo}) {
+        const SimResult result = runSim({"--run", "--svg", svg, plot});
+        EXPECT_EQ(result.exitStatus, 3) << svg;
+        EXPECT_TRUE(result.events.empty()) << svg;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    }
+    EXPECT_EQ(contentOf(plot), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
 }
 
 TEST(SimSvgXmlCheck, RefusesDocumentsThatAreNotWellFormed) {

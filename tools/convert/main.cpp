@@ -12,6 +12,7 @@
 #include "convert/qt/convertdrawing.h"
 #include "options.h"
 #include "text/messages.h"
+#include "text/outputfiles.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ void reportIgnored(const std::vector<std::string>& ignored) {
 int main(int argc, char* argv[]) {
     using namespace steptrace::convert;
 
+    // A conversion cut short leaves no temporary file behind.
+    steptrace::removeStagedFilesOnSignals();
     CommandLine line;
     try {
         line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -82,16 +85,17 @@ int main(int argc, char* argv[]) {
             return 0;
         }
         const std::vector<LayerPlot> layers = convertLayers(line.input, line.options);
-        std::vector<std::string> files;
+        std::vector<PlotFileText> files;
         for (std::size_t n = 0; n < layers.size(); ++n) {
-            files.push_back(layerFileName(line.output, n + 1, layers[n].name));
-            checkPlotIsNotTheDrawing(files.back(), line.input);
+            files.push_back(
+                {layerFileName(line.output, n + 1, layers[n].name), layers[n].converted.plotText});
+            checkPlotIsNotTheDrawing(files.back().path, line.input);
         }
+        writeLayerFiles(line.output, files);
         for (std::size_t n = 0; n < layers.size(); ++n) {
-            writePlotFile(files[n], layers[n].converted.plotText);
             nlohmann::ordered_json event = figuresEvent(layers[n].converted.figures);
             event["layer"] = layers[n].name;
-            event["file"] = files[n];
+            event["file"] = files[n].path;
             std::cout << event.dump() << '\n';
         }
         if (line.verbose) reportIgnored(layers.front().converted.ignored);

@@ -2,11 +2,11 @@
 // plotter. Loads plot files as "Load file" would, optionally runs them, and prints JSON Lines.
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +24,8 @@
 #include "report/plotloads.h"
 #include "report/tracingport.h"
 #include "resume/startfromrecord.h"
+#include "text/messages.h"
+#include "text/outputfiles.h"
 #include "timing/realtimeschedule.h"
 #include "timing/virtualclock.h"
 #include "virtualrun.h"
@@ -41,12 +43,30 @@ constexpr int kExitLoadFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSvgNotWritten = 3;
 
-bool writeSvgFile(const std::string& file, const steptrace::PathRecorder& recorder,
+// The drawing, written whole or not at all. Throws OutputError.
+void writeSvgFile(const std::string& file, const steptrace::PathRecorder& recorder,
                   const steptrace::PlotterModel& plotter) {
-    std::ofstream out(file, std::ios::binary);
-    steptrace::writePathSvg(out, recorder.path(), plotter.geometry());
-    out.close();
-    return !out.fail();
+    std::ostringstream svg;
+    steptrace::writePathSvg(svg, recorder.path(), plotter.geometry());
+    steptrace::StagedFiles files;
+    files.stage(file, svg.str());
+    files.commit();
+}
+
+// The drawing's file, checked before the run: not a plot file of the run, and a file that can
+// be replaced. The message to print, or none.
+std::optional<std::string> svgFileRefused(const steptrace::sim::Options& options) {
+    using namespace steptrace;
+    for (const std::string& plotFile : options.plotFiles) {
+        if (sameFile(*options.svgFile, plotFile))
+            return messages::outputIsAnInput(plotFile, "--svg");
+    }
+    try {
+        outputTarget(*options.svgFile);
+    } catch (const OutputError& error) {
+        return messages::cannotWritePlot(*options.svgFile, error.what());
+    }
+    return std::nullopt;
 }
 
 // Progress of a real-time run on a terminal: the record and the time on the timeline, on one
@@ -75,6 +95,14 @@ int main(int argc, char* argv[]) {
     } catch (const UsageError& error) {
         std::cerr << "steptrace-sim: " << error.what() << '\n' << kUsage;
         return kExitUsage;
+    }
+    if (options.svgFile) {
+        if (const std::optional<std::string> refused = svgFileRefused(options)) {
+            std::cerr << "steptrace-sim: " << *refused << '\n';
+            return kExitSvgNotWritten;
+        }
+        // A run cut short leaves no temporary drawing behind.
+        removeStagedFilesOnSignals();
     }
     JsonlWriter out(std::cout);
 
@@ -182,8 +210,11 @@ int main(int argc, char* argv[]) {
     std::cout.flush();
     if (options.svgFile) {
         recorder.markBoundary();
-        if (!writeSvgFile(*options.svgFile, recorder, plotter)) {
-            std::cerr << "steptrace-sim: cannot write " << *options.svgFile << '\n';
+        try {
+            writeSvgFile(*options.svgFile, recorder, plotter);
+        } catch (const OutputError& error) {
+            std::cerr << "steptrace-sim: "
+                      << messages::cannotWritePlot(*options.svgFile, error.what()) << '\n';
             return kExitSvgNotWritten;
         }
     }

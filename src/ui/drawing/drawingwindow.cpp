@@ -458,15 +458,20 @@ std::vector<QString> DrawingWindow::writeImport(const QString& path) {
                                imported_->converted.plotText);
         return {path};
     }
-    std::vector<QString> written;
+    const std::string output = QFile::encodeName(path).toStdString();
+    std::vector<convert::PlotFileText> files;
     for (std::size_t n = 0; n < layers.size(); ++n) {
         if (ImportLayers->item(static_cast<int>(n))->checkState() != Qt::Checked) continue;
-        const std::string file =
-            convert::layerFileName(QFile::encodeName(path).toStdString(), n + 1, layers[n].name);
-        convert::writePlotFile(file, layers[n].plotText);
-        written.push_back(QFile::decodeName(QByteArray::fromStdString(file)));
+        files.push_back(
+            {convert::layerFileName(output, n + 1, layers[n].name), layers[n].plotText});
     }
-    if (written.empty()) throw std::runtime_error("No layer is checked: nothing was saved.");
+    if (files.empty()) throw std::runtime_error("No layer is checked: nothing was saved.");
+    // All the checked layers or none; the layers of an earlier save there go.
+    convert::writeLayerFiles(output, files);
+    std::vector<QString> written;
+    for (const convert::PlotFileText& file : files) {
+        written.push_back(QFile::decodeName(QByteArray::fromStdString(file.path)));
+    }
     return written;
 }
 
