@@ -2,17 +2,21 @@
 #include "resume/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
+#include "plot/machinesettings.h"
 #include "plot/recordtable.h"
+#include "resume/livejournal.h"
 #include "resume/sha256.h"
 #include "text/fileerror.h"
 #include "text/messages.h"
@@ -22,7 +26,8 @@ namespace steptrace {
 namespace {
 
 constexpr std::string_view kHeader = "steptrace-journal 1";
-constexpr std::size_t kMaxJournal = 64 * 1024;  // bytes; a real one is a few hundred
+constexpr std::size_t kMaxJournal = 64 * 1024;   // bytes; a real one is a few hundred
+constexpr std::int32_t kFarSteps = 100'000'000;  // beyond any plotter; checkJournalFits is exact
 
 [[noreturn]] void corrupt(const std::string& why) {
     throw JournalError(messages::journalUnreadable(why));
@@ -61,8 +66,35 @@ std::string_view field(std::vector<std::string_view>& lines, std::size_t& next,
     return lines[next++].substr(key.size() + 1);
 }
 
+// A run's speed is one of the speeds it can be given by name; anything else was not written by
+// a run.
+bool isNamedSpeed(double factor) {
+    for (const NamedSpeed& speed : kNamedSpeeds) {
+        if (factor == speed.factor) return true;
+    }
+    return false;
+}
+
 std::string systemError(std::string_view what) {
     return messages::systemCallFailed(what, errno);
+}
+
+// Makes the folders of `folder` that are missing, private (0700), and leaves `folder` itself
+// private: the journal names the user's files, and the tool may run as root.
+void makePrivateFolder(const std::filesystem::path& folder) {
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            throw std::system_error(errno, std::generic_category());
+    }
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0)
+        throw std::system_error(errno, std::generic_category());
+    if (!S_ISDIR(status.st_mode)) throw std::system_error(ENOTDIR, std::generic_category());
+    if ((status.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
 }
 
 }  // namespace
@@ -116,7 +148,7 @@ JournalSnapshot parseJournal(std::string_view text) {
     const auto [stop, error] =
         std::from_chars(speed.data(), speed.data() + speed.size(), snapshot.speedFactor);
     if (speed.empty() || error != std::errc() || stop != speed.data() + speed.size() ||
-        !(snapshot.speedFactor > 0.0 && snapshot.speedFactor <= 100.0)) {
+        !isNamedSpeed(snapshot.speedFactor)) {
         corrupt("bad speed");
     }
     const std::string_view record = field(lines, next, "record");
@@ -127,9 +159,8 @@ JournalSnapshot parseJournal(std::string_view text) {
     const std::string_view head = field(lines, next, "head");
     const std::size_t space = head.find(' ');
     if (space == std::string_view::npos) corrupt("bad head");
-    constexpr std::int32_t kFar = 100'000'000;  // steps, beyond any plotter
-    snapshot.headX = integer(head.substr(0, space), -kFar, kFar, "head");
-    snapshot.headY = integer(head.substr(space + 1), -kFar, kFar, "head");
+    snapshot.headX = integer(head.substr(0, space), -kFarSteps, kFarSteps, "head");
+    snapshot.headY = integer(head.substr(space + 1), -kFarSteps, kFarSteps, "head");
     const std::string_view state = field(lines, next, "state");
     if (state == "running") {
         snapshot.state = JournalState::Running;
@@ -145,39 +176,52 @@ JournalSnapshot parseJournal(std::string_view text) {
     return snapshot;
 }
 
+void makeJournalFolder(const std::string& path) {
+    try {
+        makePrivateFolder(std::filesystem::path(path).parent_path());
+    } catch (const std::system_error& error) {
+        throw JournalError(messages::journalNotWritten(path, std::strerror(error.code().value())));
+    }
+}
+
 void writeJournal(const std::string& path, const JournalSnapshot& snapshot) {
     const auto fail = [&](const std::string& reason) {
         throw JournalError(messages::journalNotWritten(path, reason));
     };
     const std::filesystem::path target(path);
-    std::error_code made;
-    std::filesystem::create_directories(target.parent_path(), made);
-    if (made) fail(made.message());
+    makeJournalFolder(path);
 
+    // A temporary file left by a write that was cut short goes first (a symlink goes itself,
+    // never its target); the new one is made here and now, never opened through a name
+    // someone else planted.
     const std::string temporary = path + ".new";
+    ::unlink(temporary.c_str());
     const std::string text = journalText(snapshot);
-    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int file =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) fail(systemError("open"));
+    const auto failAfter = [&](std::string_view call) {
+        const std::string reason = systemError(call);
+        ::close(file);
+        ::unlink(temporary.c_str());
+        fail(reason);
+    };
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(file, text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string reason = systemError("write");
-            ::close(file);
-            fail(reason);
-        }
+        if (n <= 0) failAfter("write");
         written += static_cast<std::size_t>(n);
     }
     // The data reaches the disk before the name does: after a power cut the journal is the old
     // one or the new one, never a part of either.
-    if (::fsync(file) != 0) {
-        const std::string reason = systemError("fsync");
-        ::close(file);
+    if (::fsync(file) != 0) failAfter("fsync");
+    ::close(file);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const std::string reason = systemError("rename");
+        ::unlink(temporary.c_str());
         fail(reason);
     }
-    ::close(file);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) fail(systemError("rename"));
     const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
@@ -186,16 +230,44 @@ void writeJournal(const std::string& path, const JournalSnapshot& snapshot) {
 }
 
 std::optional<JournalSnapshot> readJournal(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Never blocks: a FIFO or a device planted as the journal is refused, not waited on.
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) {
         if (errno == ENOENT) return std::nullopt;
+        if (errno == ELOOP) corrupt("not a regular file");
         throw JournalError(messages::journalUnreadable(std::strerror(errno)));
     }
+    struct stat status {};
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(file);
+        corrupt("not a regular file");
+    }
     std::string text(kMaxJournal + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) throw JournalError(messages::journalUnreadable(std::strerror(EIO)));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return parseJournal(text);
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(file, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(file);
+            throw JournalError(messages::journalUnreadable(std::strerror(error)));
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(file);
+    text.resize(got);
+    JournalSnapshot snapshot = parseJournal(text);
+    // The live part, when it holds this run, says where the run stood last.
+    const std::optional<LivePosition> live = readLiveJournal(
+        liveJournalPath(path), {LiveRun::keyOf(snapshot.plotSha256), snapshot.records});
+    if (live && live->record >= 1 && live->record <= snapshot.records &&
+        std::abs(live->headX) <= kFarSteps && std::abs(live->headY) <= kFarSteps) {
+        snapshot.record = live->record;
+        snapshot.headX = live->headX;
+        snapshot.headY = live->headY;
+    }
+    return snapshot;
 }
 
 void removeJournal(const std::string& path) {
@@ -203,11 +275,25 @@ void removeJournal(const std::string& path) {
     std::filesystem::remove(path, ignored);
 }
 
+void checkJournalFits(const JournalSnapshot& snapshot, std::int32_t records, std::int32_t width,
+                      std::int32_t height) {
+    if (snapshot.records != records || snapshot.record > records) {
+        throw JournalError(messages::journalDoesNotFit(
+            "record " + std::to_string(snapshot.record) + " of " +
+            std::to_string(snapshot.records) + ", the plot has " + std::to_string(records)));
+    }
+    // From anywhere in the travel area the origin is at most its size away.
+    if (std::abs(std::int64_t{snapshot.headX}) > width ||
+        std::abs(std::int64_t{snapshot.headY}) > height) {
+        throw JournalError(messages::journalDoesNotFit("the head is outside the plotter's reach"));
+    }
+}
+
 JournalCheck checkJournal(const JournalSnapshot& snapshot) {
     std::string now;
     try {
         now = sha256OfFile(snapshot.plotFile);
-    } catch (const FileError& error) {
+    } catch (const std::runtime_error& error) {
         return {false, snapshot.plotFile + ": " + error.what()};
     }
     if (now != snapshot.plotSha256)

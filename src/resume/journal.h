@@ -43,14 +43,25 @@ std::string journalPath(const char* xdgStateHome, const char* home);
 std::string journalText(const JournalSnapshot& snapshot);
 JournalSnapshot parseJournal(std::string_view text);
 
-// Replaces the journal at `path` atomically: a temporary file beside it, written and synced,
-// renamed over it, and the folder synced; the folder is made when missing. Throws
-// JournalError.
+// Makes the folder of the journal at `path`, and the folders above it that are missing, private
+// (0700). Throws JournalError.
+void makeJournalFolder(const std::string& path);
+// Replaces the journal at `path` atomically: a temporary file beside it, made afresh (never
+// through a planted name), written and synced, renamed over it, and the folder synced; the
+// folder is made private (0700) when missing. Throws JournalError.
 void writeJournal(const std::string& path, const JournalSnapshot& snapshot);
-// None when there is no journal; throws JournalError when it cannot be read or understood.
+// The journal, with the record and head of its live part (livejournal.h) when that holds the
+// same run. None when there is no journal; throws JournalError when it cannot be read or
+// understood, or is not a regular file (never blocks on a FIFO).
 std::optional<JournalSnapshot> readJournal(const std::string& path);
 // Removes the journal of a run that ended; no journal is no error.
 void removeJournal(const std::string& path);
+
+// Throws JournalError when `snapshot` cannot be a run of the loaded plot of `records` records
+// on a plotter whose travel area is `width` x `height` steps: another record count, or a head
+// further from the plot's origin than the plotter can travel.
+void checkJournalFits(const JournalSnapshot& snapshot, std::int32_t records, std::int32_t width,
+                      std::int32_t height);
 
 // What to do with a journal at start-up.
 struct JournalCheck {

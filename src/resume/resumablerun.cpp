@@ -8,18 +8,20 @@
 namespace steptrace {
 
 ResumableRun::ResumableRun(Machine& machine, MotionControl& motion, MotionTimers timers,
-                           RunTimeline& timeline, const PlotterModel& commanded)
+                           RunTimeline& timeline, const PlotterModel& commanded, LiveJournal* live)
     : machine_(machine),
       motion_(motion),
       timers_(timers),
       timeline_(timeline),
-      commanded_(commanded) {
+      commanded_(commanded),
+      live_(live) {
     timeline_.setAfterTick([this] { afterTick(); });
 }
 
 void ResumableRun::loaded(std::string plotFile, std::string sha256) {
     plotFile_ = std::move(plotFile);
     sha256_ = std::move(sha256);
+    liveRun_ = {LiveRun::keyOf(sha256_), records()};
     fromRecord_.reset();
     interruptedAt_ = 1;
 }
@@ -29,6 +31,7 @@ void ResumableRun::started() {
     originX_ = commanded_.x();
     originY_ = commanded_.y();
     originKnown_ = true;
+    publishLive();
 }
 
 bool ResumableRun::pause() {
@@ -85,6 +88,7 @@ TravelPlan ResumableRun::startFrom(std::int32_t number, std::optional<Head> from
                                         static_cast<std::uint8_t>(machine_.run.output_value));
     targetRecord_ = number;
     fromRecord_->start();
+    publishLive();
     return plan;
 }
 
@@ -100,6 +104,18 @@ FromRecordRequest ResumableRun::fromRecordRequest(std::int32_t number,
 
 void ResumableRun::afterTick() {
     if (fromRecord_) fromRecord_->afterTick();
+    publishLive();
+}
+
+void ResumableRun::publishLive() {
+    if (live_ != nullptr && kept())
+        live_->publish(liveRun_, {recordInProgress(), head().x, head().y});
+}
+
+bool ResumableRun::kept() const {
+    const RunPhase phase = motion_.phase();
+    return !plotFile_.empty() && phase != RunPhase::Idle &&
+           (phase != RunPhase::Done || travelling());
 }
 
 std::int32_t ResumableRun::recordInProgress() const {
@@ -107,6 +123,11 @@ std::int32_t ResumableRun::recordInProgress() const {
     const std::int32_t count = records();
     const std::int32_t number = recordNumber(machine_.plot.table.cursor);
     return number < 1 ? 1 : number > count ? count : number;
+}
+
+void ResumableRun::checkFits(const JournalSnapshot& journal) const {
+    const PlotterGeometry& area = commanded_.geometry();
+    checkJournalFits(journal, records(), area.width, area.height);
 }
 
 std::optional<JournalSnapshot> ResumableRun::snapshot() const {
@@ -123,13 +144,11 @@ std::optional<JournalSnapshot> ResumableRun::snapshot() const {
             snapshot.state = JournalState::Stopped;
             break;
         case RunPhase::Done:
-            if (!travelling()) return std::nullopt;
-            snapshot.state = JournalState::Running;
-            break;
         case RunPhase::Idle:
-            return std::nullopt;
+            snapshot.state = JournalState::Running;  // a travel on its way to a record
+            break;
     }
-    if (plotFile_.empty()) return std::nullopt;
+    if (!kept()) return std::nullopt;
     snapshot.plotFile = plotFile_;
     snapshot.plotSha256 = sha256_;
     snapshot.speedFactor = machine_.settings.speed_factor;

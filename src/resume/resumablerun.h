@@ -15,6 +15,7 @@
 #include "plotter/plottermodel.h"
 #include "resume/fromrecordpreview.h"
 #include "resume/journal.h"
+#include "resume/livejournal.h"
 #include "resume/runtimeline.h"
 #include "resume/startfromrecord.h"
 
@@ -28,8 +29,10 @@ public:
         std::int32_t y = 0;
     };
 
+    // `live`, when given, gets the record and head after every tick of a run that the journal
+    // keeps.
     ResumableRun(Machine& machine, MotionControl& motion, MotionTimers timers,
-                 RunTimeline& timeline, const PlotterModel& commanded);
+                 RunTimeline& timeline, const PlotterModel& commanded, LiveJournal* live = nullptr);
 
     // A plot was loaded from `plotFile`, whose SHA-256 is `sha256`: no run of it yet.
     void loaded(std::string plotFile, std::string sha256);
@@ -63,8 +66,12 @@ public:
     // up after the program ended.
     void placeOrigin(Head head);
 
-    // After every tick: hands over from a finished travel to the record.
+    // After every tick: hands over from a finished travel to the record, and publishes where the
+    // run stands to the journal's live part.
     void afterTick();
+
+    // Throws JournalError when `journal` cannot be a run of the loaded plot on this plotter.
+    void checkFits(const JournalSnapshot& journal) const;
 
     // The journal's content for the run as it stands; none when no run is going on, paused or
     // stopped (nothing loaded, a load ended it, or it reached its end).
@@ -74,6 +81,9 @@ public:
 
 private:
     bool travelling() const { return fromRecord_ && !fromRecord_->started(); }
+    // Whether the run is one the journal keeps: going on, paused or stopped, not ended.
+    bool kept() const;
+    void publishLive();
     std::int32_t recordInProgress() const;
 
     Machine& machine_;
@@ -89,6 +99,8 @@ private:
     std::int32_t interruptedAt_ = 1;  // the record at which the last run was stopped or paused
     std::int32_t targetRecord_ = 1;   // the record a travel is on its way to
     std::optional<StartFromRecord> fromRecord_;
+    LiveJournal* live_;  // none without a live part
+    LiveRun liveRun_;    // the loaded plot, as the live part names it
 };
 
 }  // namespace steptrace

@@ -1,13 +1,17 @@
 // SHA-256 through Nettle.
 #include "resume/sha256.h"
 
+#include <fcntl.h>
 #include <nettle/sha2.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <fstream>
+#include <stdexcept>
 
 #include "text/fileerror.h"
+#include "text/messages.h"
 
 namespace steptrace {
 
@@ -35,17 +39,34 @@ std::string sha256Of(const std::string& bytes) {
 }
 
 std::string sha256OfFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError::fromErrno(errno);
+    // Never blocks on a FIFO or reads a device without end: only a regular file of at most
+    // kMaxHashedBytes is hashed.
+    const int file = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) throw FileError::fromErrno(errno);
+    struct stat status {};
+    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > kMaxHashedBytes) {
+        const bool regular = S_ISREG(status.st_mode);
+        ::close(file);
+        throw std::runtime_error(regular ? messages::fileTooLarge(kMaxHashedBytes)
+                                         : messages::notARegularFile());
+    }
     sha256_ctx context;
     sha256_init(&context);
-    std::array<char, 65536> buffer{};
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        sha256_update(&context, static_cast<std::size_t>(in.gcount()),
-                      reinterpret_cast<const std::uint8_t*>(buffer.data()));
+    std::array<std::uint8_t, 65536> buffer{};
+    for (std::int64_t total = 0; total <= kMaxHashedBytes;) {
+        const ssize_t n = ::read(file, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(file);
+            throw FileError::fromErrno(error);
+        }
+        if (n == 0) break;
+        sha256_update(&context, static_cast<std::size_t>(n), buffer.data());
+        total += n;
     }
-    if (in.bad()) throw FileError::fromErrno(errno != 0 ? errno : EIO);
+    ::close(file);
     std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
     sha256_digest(&context, digest.size(), digest.data());
     return hex(digest);

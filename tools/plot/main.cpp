@@ -133,9 +133,22 @@ int main(int argc, char* argv[]) {
     PlotterModel commanded({2 * kShadowHalfSize, 2 * kShadowHalfSize,
                             kShadowHalfSize + options.head.x, kShadowHalfSize + options.head.y});
     std::uint64_t writes = 0;
+    // Made once the plot is loaded, in an exclusive action; the writes and ticks publish the
+    // head to its live part from then on.
+    std::optional<RunJournal> journal;
+    std::int32_t recordPublished = 1;
     TracingPortFactory counted(*device, [&](std::uint16_t address, std::uint16_t value) {
+        if (address == options.portBase) {
+            commanded.dataWritten(static_cast<std::uint8_t>(value));
+            // Before the byte reaches the device: a kill inside the device's write (where it
+            // is seen) finds the journal naming the head that the byte puts there. Before the
+            // count, too: no journal of this run is written before its live part is.
+            if (journal) {
+                journal->publish(recordPublished, commanded.x() - kShadowHalfSize,
+                                 commanded.y() - kShadowHalfSize);
+            }
+        }
         ++writes;
-        if (address == options.portBase) commanded.dataWritten(static_cast<std::uint8_t>(value));
     });
     PortAccess port(machine.run, counted);
 
@@ -214,10 +227,29 @@ int main(int argc, char* argv[]) {
         over = true;
         ended.notify_all();
     };
+    // The record in progress (the one travelled to, during the travel) and the commanded head;
+    // inside an exclusive action or a tick, or after the schedule was shut down.
+    const auto recordNow = [&] {
+        if (options.fromRecord && !fromRecord.started()) return *options.fromRecord;
+        return std::min(recordNumber(table.cursor), records);
+    };
+    const auto headNow = [&] {
+        return HeadPosition{commanded.x() - kShadowHalfSize, commanded.y() - kShadowHalfSize};
+    };
+    // The journal's live part follows the run at every tick, once it has written.
+    const auto publishLive = [&] {
+        recordPublished = recordNow();
+        const HeadPosition head = headNow();
+        if (writes > 0) journal->publish(recordPublished, head.x, head.y);
+    };
+    schedule.exclusive([&] {
+        journal.emplace(options.plotFile, machine.settings.speed_factor, records, std::cerr);
+    });
     // A travel that has ended hands over to its record before anyone asks whether the run is
     // over.
     schedule.setAfterTick([&] {
         if (options.fromRecord) fromRecord.afterTick();
+        publishLive();
         endIfOver();
     });
     const auto started = std::chrono::steady_clock::now();
@@ -236,15 +268,6 @@ int main(int argc, char* argv[]) {
         endIfOver();
     });
 
-    // The record in progress (the one travelled to, during the travel) and the commanded head;
-    // inside an exclusive action, or after the schedule was shut down.
-    const auto recordNow = [&] {
-        if (options.fromRecord && !fromRecord.started()) return *options.fromRecord;
-        return std::min(recordNumber(table.cursor), records);
-    };
-    const auto headNow = [&] {
-        return HeadPosition{commanded.x() - kShadowHalfSize, commanded.y() - kShadowHalfSize};
-    };
     const auto figures = [&] {
         ProgressFigures now;
         schedule.exclusive(
@@ -252,7 +275,6 @@ int main(int argc, char* argv[]) {
         now.lateMaxUs = schedule.report().lateMaxUs;
         return now;
     };
-    RunJournal journal(options.plotFile, machine.settings.speed_factor, records, std::cerr);
     // Only a run that wrote has something to continue; until then an older journal stays.
     const auto keepJournal = [&](JournalState state) {
         std::int32_t record = 0;
@@ -261,7 +283,7 @@ int main(int argc, char* argv[]) {
             record = recordNow();
             head = headNow();
         });
-        if (writes > 0) journal.update(record, head.x, head.y, state, elapsedMs());
+        if (writes > 0) journal->update(record, head.x, head.y, state, elapsedMs());
     };
 
     const std::optional<TerminalPrompt> terminal = TerminalPrompt::open();
@@ -358,9 +380,9 @@ int main(int argc, char* argv[]) {
     const std::int32_t lastRecord = recordNow();
     const HeadPosition lastHead = headNow();
     if (reason == "done") {
-        journal.finish();
+        journal->finish();
     } else if (writes > 0) {
-        journal.update(lastRecord, lastHead.x, lastHead.y, JournalState::Stopped, elapsedMs());
+        journal->update(lastRecord, lastHead.x, lastHead.y, JournalState::Stopped, elapsedMs());
         const std::string command = continueCommand(options, lastRecord, lastHead);
         out.continueWith(command);
         std::cout.flush();

@@ -21,6 +21,8 @@ RunJournal::RunJournal(const std::string& plotFile, double speedFactor, std::int
         snapshot_.speedFactor = speedFactor;
         snapshot_.records = records;
         keeper_.emplace(path);
+        live_ = keeper_->live();
+        run_ = {LiveRun::keyOf(snapshot_.plotSha256), records};
     } catch (const std::exception& error) {
         warnings_ << "steptrace-plot: " << messages::journalNotWritten(path, error.what()) << '\n';
     }
@@ -28,7 +30,7 @@ RunJournal::RunJournal(const std::string& plotFile, double speedFactor, std::int
 
 void RunJournal::update(std::int32_t record, std::int32_t headX, std::int32_t headY,
                         JournalState state, std::int64_t nowMs) {
-    if (!keeper_) return;
+    if (!keeper_ || failed_) return;
     snapshot_.record = record;
     snapshot_.headX = headX;
     snapshot_.headY = headY;
@@ -37,12 +39,16 @@ void RunJournal::update(std::int32_t record, std::int32_t headX, std::int32_t he
         keeper_->update(snapshot_, nowMs);
     } catch (const JournalError& error) {
         warnings_ << "steptrace-plot: " << error.what() << '\n';
-        keeper_.reset();
+        failed_ = true;
     }
 }
 
+void RunJournal::publish(std::int32_t record, std::int32_t headX, std::int32_t headY) noexcept {
+    if (live_) live_->publish(run_, {record, headX, headY});
+}
+
 void RunJournal::finish() {
-    if (!keeper_) return;
+    if (!keeper_ || failed_) return;
     try {
         keeper_->finish();
     } catch (const JournalError& error) {

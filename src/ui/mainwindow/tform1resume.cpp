@@ -58,12 +58,13 @@ void TForm1::enableResume(RunTimeline& timeline, const PlotterModel& commanded,
     timeline_ = &timeline;
     // Before the first show no command has reached the machine; the timeline sets its
     // after-tick call under its own lock, outside the gate.
+    journalPath_ = journalPath;
+    journal_ = std::make_unique<JournalKeeper>(QFile::encodeName(journalPath).toStdString());
+    // The run publishes where it stands to the journal's live part after every tick.
     resumable_ = std::make_unique<ResumableRun>(
         machine_, motion_,
         MotionTimers{*timers_.ThreadedTimer3, *timers_.ThreadedTimer5, *timers_.ThreadedTimer6},
-        timeline, commanded);
-    journalPath_ = journalPath;
-    journal_ = std::make_unique<JournalKeeper>(QFile::encodeName(journalPath).toStdString());
+        timeline, commanded, journal_->live());
     if (!chooseRecord_) {
         chooseRecord_ = [this](int proposed, int records) -> std::optional<int> {
             QInputDialog dialog(this);
@@ -264,6 +265,14 @@ void TForm1::offerContinue() {
     const ResumableRun::Head head = *headAt == HeadAt::WhereItStopped
                                         ? ResumableRun::Head{kept->headX, kept->headY}
                                         : ResumableRun::Head{};
+    try {
+        // A record beyond the plot, or a head the plotter cannot reach, was not written by a run
+        // of this plot here.
+        withMachine([&] { resumable_->checkFits(*kept); });
+    } catch (const JournalError& error) {
+        statusBar()->showMessage(toQString(error.what()));
+        return;
+    }
     withMachine([&] { resumable_->placeOrigin(head); });
     startFromRecord(kept->record, head);
 }

@@ -1,6 +1,8 @@
-// The program killed with SIGKILL in the middle of a run, started again and continued from its
-// journal: the two runs' pen-down steps together are the full run's, and the continued run's
-// are exactly the full run's from the journal's record on.
+// The program killed with SIGKILL at a random moment of a run, started again with the head
+// where the killed run left it, and continued "Where it stopped" as its journal says: the two
+// runs' pen-down steps together are the full run's, and the continued run's are exactly the
+// full run's from the journal's record on. That takes a journal that names the head exactly:
+// one that lags the run by a step draws the rest off its line.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,10 +17,12 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "motion/machine.h"
@@ -92,11 +96,21 @@ FullRun fullRun(const std::string& plotFile) {
     return run;
 }
 
-std::vector<Step> readSteps(const QString& path) {
-    std::vector<Step> steps;
+// The steps a helper wrote: the pen-down ones, and where the last step of all ended (none
+// when it made no step).
+struct StepsFile {
+    std::vector<Step> penDown;
+    std::optional<std::pair<std::int32_t, std::int32_t>> end;
+};
+
+StepsFile readSteps(const QString& path) {
+    StepsFile steps;
     std::ifstream in(QFile::encodeName(path).toStdString());
-    std::int32_t a = 0, b = 0, c = 0, d = 0;
-    while (in >> a >> b >> c >> d) steps.emplace_back(a, b, c, d);
+    std::int32_t down = 0, a = 0, b = 0, c = 0, d = 0;
+    while (in >> down >> a >> b >> c >> d) {
+        if (down != 0) steps.penDown.emplace_back(a, b, c, d);
+        steps.end = {c, d};
+    }
     return steps;
 }
 
@@ -141,40 +155,42 @@ TEST(KillAndContinue, TheTwoRunsTogetherDrawTheFullPlot) {
     const QString secondSteps = dir.filePath(QStringLiteral("second.steps"));
     const std::string helper = STEPTRACE_CONTINUE_WINDOW;
 
-    // The first run, killed once its journal is past the third record.
+    // The first run, killed at a random moment between its first and its seventh record,
+    // wherever its journal writes are.
     const pid_t first = spawn({helper, "start", QFile::encodeName(plot).toStdString(),
                                QFile::encodeName(firstSteps).toStdString()});
     ASSERT_GT(first, 0);
-    std::optional<JournalSnapshot> kept;
+    std::random_device seed;
+    const unsigned seedValue = seed();
+    std::mt19937 random(seedValue);
+    const auto killAfter = std::chrono::milliseconds(1000 + random() % 5000);
+    SCOPED_TRACE("seed " + std::to_string(seedValue) + ", killed " +
+                 std::to_string(killAfter.count()) + " ms after the first step");
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        try {
-            kept = readJournal(journal);
-        } catch (const JournalError&) {
-            kept.reset();  // never a torn journal: this would fail below
-            ADD_FAILURE() << "the journal could not be read during the run";
-        }
-        if (kept && kept->record >= 3) break;
-        std::this_thread::sleep_for(20ms);
-    }
+    while (std::chrono::steady_clock::now() < deadline && !readSteps(firstSteps).end)
+        std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(killAfter);
     ::kill(first, SIGKILL);
     int status = 0;
     ::waitpid(first, &status, 0);
-    ASSERT_TRUE(kept && kept->record >= 3) << "the run's journal never reached record 3";
-    kept = readJournal(journal);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    const StepsFile killed = readSteps(firstSteps);
+    ASSERT_TRUE(killed.end) << "the first run made no step";
+    const std::optional<JournalSnapshot> kept = readJournal(journal);
     ASSERT_TRUE(kept);
     ASSERT_LT(kept->record, kept->records) << "killed too late: the run was at its end";
-    EXPECT_TRUE(WIFSIGNALED(status));
 
-    // The second run takes the offer, with the head at the plot's start: the simulated plotter
-    // of a new program stands there.
-    const pid_t second = spawn({helper, "continue", QFile::encodeName(secondSteps).toStdString()});
+    // The second run takes the offer "Where it stopped", its plotter's head where the first
+    // one's stopped.
+    const pid_t second =
+        spawn({helper, "continue", QFile::encodeName(secondSteps).toStdString(),
+               std::to_string(killed.end->first), std::to_string(killed.end->second)});
     ASSERT_GT(second, 0);
     ASSERT_EQ(waitFor(second, 120s), std::optional(0));
 
     const FullRun full = fullRun(QFile::encodeName(plot).toStdString());
-    const std::vector<Step> before = readSteps(firstSteps);
-    const std::vector<Step> after = readSteps(secondSteps);
+    const std::vector<Step> before = killed.penDown;
+    const std::vector<Step> after = readSteps(secondSteps).penDown;
     const std::size_t from = full.split.at(static_cast<std::size_t>(kept->record));
 
     // The killed run drew the full run's beginning, at least up to the journal's record.

@@ -1,5 +1,8 @@
 // The journal the main window keeps of its run, and the offer to continue a run at start-up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -7,9 +10,12 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "resume/journal.h"
@@ -184,6 +190,84 @@ TEST_F(JournalInTheWindow, ACorruptJournalIsOneLineInTheStatusBar) {
     EXPECT_FALSE(note.contains(QLatin1Char('\n')));
     EXPECT_TRUE(errorBoxes.empty());
 }
+
+// The journal's hostile cases: what the journal file is, and what it holds.
+enum class Hostile {
+    RecordBeyondThePlot,
+    HeadOutOfReach,
+    JournalIsAFifo,
+    PlotIsAFifo,
+    PlotIsDevZero
+};
+
+class HostileJournal : public JournalInTheWindow, public ::testing::WithParamInterface<Hostile> {};
+
+// Nothing is offered or run, one line in the status bar says why, and the start-up never waits
+// on a FIFO or a device (after 5 s the test frees a blocked open, and fails).
+TEST_P(HostileJournal, IsNamedAndNothingRunsWithoutWaiting) {
+    const QString plot = dir.filePath(QStringLiteral("kept.mind"));
+    writeFile(plot, kPlot);
+    const QString fifo = dir.filePath(QStringLiteral("plot.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir().mkpath(QFileInfo(journalPath()).path());
+    JournalSnapshot kept = interrupted(plot, 0, 0);
+    switch (GetParam()) {
+        case Hostile::RecordBeyondThePlot:  // the journal counts 240 records, the plot has 6
+            kept.record = 200;
+            kept.records = 240;
+            break;
+        case Hostile::HeadOutOfReach:
+            kept.headY = 100'000'000;
+            break;
+        case Hostile::JournalIsAFifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(journalPath()).constData(), 0600), 0);
+            break;
+        case Hostile::PlotIsAFifo:
+            kept = interrupted(fifo, 0, 0);
+            break;
+        case Hostile::PlotIsDevZero:
+            kept = interrupted(QStringLiteral("/dev/zero"), 0, 0);
+            break;
+    }
+    if (GetParam() != Hostile::JournalIsAFifo)
+        writeJournal(QFile::encodeName(journalPath()).toStdString(), kept);
+    continueAnswer = TForm1::HeadAt::WhereItStopped;
+
+    std::atomic<bool> returned{false};
+    std::thread freer([&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!returned && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (returned) return;
+        for (const QString& path : {fifo, journalPath()}) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    form.offerContinue();
+    const bool prompt = std::chrono::steady_clock::now() - started < std::chrono::seconds(5);
+    returned = true;
+    freer.join();
+
+    EXPECT_TRUE(prompt);
+    const QString note = form.statusBar()->currentMessage();
+    EXPECT_FALSE(note.isEmpty());
+    EXPECT_FALSE(note.contains(QLatin1Char('\n')));
+    if (GetParam() == Hostile::RecordBeyondThePlot || GetParam() == Hostile::HeadOutOfReach) {
+        EXPECT_TRUE(note.startsWith(QStringLiteral("The journal of the last run does not fit")))
+            << note.toStdString();
+    } else {
+        EXPECT_TRUE(offers.isEmpty());
+    }
+    EXPECT_TRUE(bus.writes().empty());
+    EXPECT_TRUE(errorBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileJournal,
+                         ::testing::Values(Hostile::RecordBeyondThePlot, Hostile::HeadOutOfReach,
+                                           Hostile::JournalIsAFifo, Hostile::PlotIsAFifo,
+                                           Hostile::PlotIsDevZero));
 
 TEST_F(JournalInTheWindow, NoJournalNoOffer) {
     form.offerContinue();

@@ -1,12 +1,13 @@
 // Helper of the kill-and-continue test: the main window as the program sets it up, on the
 // real-time schedule with the simulated plotter and the journal under $XDG_STATE_HOME, writing
-// every pen-down step the plotter makes to STEPS_FILE ("fromX fromY toX toY" a line, written
-// through at once, so that a kill loses none).
+// every step the plotter makes to STEPS_FILE ("penDown fromX fromY toX toY" a line, penDown 1
+// or 0, written through at once, so that a kill loses none).
 //
 //     continue_window start PLOTFILE STEPS_FILE   loads the plot and presses "Start plotter";
 //                                                 runs until it is killed
-//     continue_window continue STEPS_FILE         takes the offer to continue with the head at
-//                                                 the plot's start, and exits 0 at the run's end
+//     continue_window continue STEPS_FILE X Y     the plotter's head at (X, Y): takes the offer
+//                                                 to continue with the head where it stopped,
+//                                                 and exits 0 at the run's end
 //
 // An error box, or no offer where one is expected, makes it exit with status 3.
 #include <fcntl.h>
@@ -32,14 +33,14 @@
 
 namespace {
 
-class PenDownSteps final : public steptrace::PlotterStepObserver {
+class AllSteps final : public steptrace::PlotterStepObserver {
 public:
-    explicit PenDownSteps(const char* path)
+    explicit AllSteps(const char* path)
         : fd_(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
-    ~PenDownSteps() override { ::close(fd_); }
+    ~AllSteps() override { ::close(fd_); }
     void onStep(const steptrace::PlotterStep& step) override {
-        if (!step.penDown) return;
-        const std::string line = std::to_string(step.fromX) + ' ' + std::to_string(step.fromY) +
+        const std::string line = std::string(step.penDown ? "1 " : "0 ") +
+                                 std::to_string(step.fromX) + ' ' + std::to_string(step.fromY) +
                                  ' ' + std::to_string(step.toX) + ' ' + std::to_string(step.toY) +
                                  '\n';
         if (::write(fd_, line.data(), line.size()) < 0) std::abort();
@@ -53,17 +54,22 @@ private:
 
 int main(int argc, char* argv[]) {
     const bool start = argc == 4 && std::string(argv[1]) == "start";
-    const bool resume = argc == 3 && std::string(argv[1]) == "continue";
+    const bool resume = argc == 5 && std::string(argv[1]) == "continue";
     if (!start && !resume) {
         std::fprintf(stderr,
                      "usage: continue_window start PLOTFILE STEPS_FILE\n"
-                     "       continue_window continue STEPS_FILE\n");
+                     "       continue_window continue STEPS_FILE X Y\n");
         return 2;
     }
     QApplication app(argc, argv);
     steptrace::Machine machine;
-    steptrace::PlotterModel plotter;
-    PenDownSteps steps(argv[argc - 1]);
+    steptrace::PlotterGeometry geometry;
+    if (resume) {
+        geometry.startX = std::atoi(argv[3]);
+        geometry.startY = std::atoi(argv[4]);
+    }
+    steptrace::PlotterModel plotter(geometry);
+    AllSteps steps(argv[2 + (start ? 1 : 0)]);
     plotter.setStepObserver(&steps);
     steptrace::SimulatedBus bus;
     bus.attach(&plotter);
@@ -85,7 +91,7 @@ int main(int argc, char* argv[]) {
         std::printf("%s\n", qPrintable(question));
         std::fflush(stdout);
         offered = true;
-        return std::optional(steptrace::ui::TForm1::HeadAt::PlotStart);
+        return std::optional(steptrace::ui::TForm1::HeadAt::WhereItStopped);
     });
     if (start) {
         const QString plot = QString::fromLocal8Bit(argv[2]);

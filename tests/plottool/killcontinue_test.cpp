@@ -1,0 +1,136 @@
+// steptrace-plot killed with SIGKILL at a random moment of its run, and continued as its journal
+// says, with the head where the killed run left it: the continued run's pen-down steps land
+// exactly on the full run's, and the two runs together draw all of them. The journal has to
+// name the head exactly for that; one that lags the run by a step draws the rest off its line.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/ppdevstandin.h"
+#include "common/twinbytes.h"
+#include "plotfolder.h"
+#include "plotrunner.h"
+#include "plotter/plottermodel.h"
+#include "resume/journal.h"
+
+namespace steptrace::plottest {
+namespace {
+
+using Step = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>;
+
+// Six records of a few hundred ms each at the high speed, one of them pen up.
+constexpr const char* kPlot = "PD+60,+0;PD+0,+60;PU-30,-30;PD-30,+30;PD+45,+45;PD-45,+0;";
+
+// The pen-down steps and the end of `bytes` written to a plotter that stands at (x, y).
+struct Replay {
+    std::vector<Step> penDown;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+Replay replay(const std::vector<int>& bytes, std::int32_t x, std::int32_t y) {
+    class Collect final : public PlotterStepObserver {
+    public:
+        explicit Collect(std::vector<Step>& steps) : steps_(steps) {}
+        void onStep(const PlotterStep& step) override {
+            if (step.penDown) steps_.emplace_back(step.fromX, step.fromY, step.toX, step.toY);
+        }
+
+    private:
+        std::vector<Step>& steps_;
+    };
+    Replay result;
+    PlotterModel plotter({8000, 6000, x, y});
+    Collect collect(result.penDown);
+    plotter.setStepObserver(&collect);
+    for (const int byte : bytes) plotter.dataWritten(static_cast<std::uint8_t>(byte));
+    result.x = plotter.x();
+    result.y = plotter.y();
+    return result;
+}
+
+// The run's length on the twin's timeline, in ms.
+long runMs(const std::string& plot) {
+    long end = 0;
+    for (const nlohmann::json& event : simEvents({"--speed", "high", plot})) {
+        if (event.value("event", "") == "end") end = event["t"].get<long>();
+    }
+    return end;
+}
+
+TEST(PlotToolKillAndContinue, TheContinuedRunLandsOnTheFullRunsSteps) {
+    PlotFolder folder;
+    const std::string plot = folder.plotFile(kPlot);
+    const Replay full = replay(test::twinBytes(plot, 0.6), 4000, 3000);
+    const long length = runMs(plot);
+    ASSERT_GT(length, 2000);
+    std::random_device seed;
+    const unsigned seedValue = seed();
+    std::mt19937 random(seedValue);
+    SCOPED_TRACE("seed " + std::to_string(seedValue));
+
+    for (int trial = 0; trial < 3; ++trial) {
+        // Anywhere between a tenth and nine tenths of the run, not at a journal write.
+        const auto killAfter = std::chrono::milliseconds(
+            length / 10 + static_cast<long>(random() % static_cast<unsigned>(length * 8 / 10)));
+        SCOPED_TRACE("killed after " + std::to_string(killAfter.count()) + " ms");
+        test::PpdevStandin standin;
+        const PlotSetup setup{.stateHome = folder.stateHome() + std::to_string(trial)};
+        std::optional<std::chrono::steady_clock::time_point> firstWrite;
+        bool killed = false;
+        const PlotResult first = runPlot(
+            {"--device", standin.path(), "--speed", "high", plot},
+            [&](int pid) {
+                if (!firstWrite && !standin.dataWritten().empty())
+                    firstWrite = std::chrono::steady_clock::now();
+                if (!killed && firstWrite &&
+                    std::chrono::steady_clock::now() - *firstWrite >= killAfter) {
+                    ::kill(pid, SIGKILL);
+                    killed = true;
+                }
+            },
+            setup);
+        ASSERT_EQ(first.exitStatus, 128 + SIGKILL) << first.errors;
+        const std::vector<int> before = standin.dataWritten();
+        const Replay killedRun = replay(before, 4000, 3000);
+        const std::optional<JournalSnapshot> journal =
+            readJournal(journalPath(setup.stateHome.c_str(), nullptr));
+        ASSERT_TRUE(journal);
+        // The journal names the head where the bytes the device took put it.
+        EXPECT_EQ(journal->headX, killedRun.x - 4000);
+        EXPECT_EQ(journal->headY, killedRun.y - 3000);
+
+        // The continue command, with the head where the killed run left it.
+        const PlotResult second =
+            runPlot({"--device", standin.path(), "--speed", "high", "--from-record",
+                     std::to_string(journal->record), "--head",
+                     std::to_string(journal->headX) + "," + std::to_string(journal->headY), plot},
+                    {}, setup);
+        ASSERT_EQ(second.exitStatus, 0) << second.errors;
+        const std::vector<int> all = standin.dataWritten();
+        const Replay continued = replay(
+            std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end()),
+            killedRun.x, killedRun.y);
+
+        // The killed run drew the full run's beginning, the continued one its end, and
+        // together they leave nothing out.
+        const std::vector<Step>& steps = full.penDown;
+        ASSERT_LE(killedRun.penDown.size(), steps.size());
+        EXPECT_TRUE(std::equal(killedRun.penDown.begin(), killedRun.penDown.end(), steps.begin()));
+        ASSERT_LE(continued.penDown.size(), steps.size());
+        EXPECT_TRUE(std::equal(continued.penDown.begin(), continued.penDown.end(),
+                               steps.end() - static_cast<std::ptrdiff_t>(continued.penDown.size())))
+            << "the continued run drew off the full run's line";
+        EXPECT_GE(killedRun.penDown.size() + continued.penDown.size(), steps.size());
+        EXPECT_EQ(std::make_pair(continued.x, continued.y), std::make_pair(full.x, full.y));
+    }
+}
+
+}  // namespace
+}  // namespace steptrace::plottest
