@@ -48,6 +48,18 @@ std::string readAll(const std::string& path) {
     return text.str();
 }
 
+// Reads up to the first line's end and closes the pipe, as `head -1` does.
+std::string readLineAndGo(int pipe) {
+    std::string line;
+    char c = 0;
+    while (::read(pipe, &c, 1) == 1) {
+        line += c;
+        if (c == '\n') break;
+    }
+    ::close(pipe);
+    return line;
+}
+
 }  // namespace
 
 std::vector<nlohmann::json> PlotResult::eventsNamed(const std::string& name) const {
@@ -93,8 +105,13 @@ PlotResult runPlot(const std::vector<std::string>& args,
         posix_spawn_file_actions_adddup2(&actions, setup.terminal, STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int headPipe[2] = {-1, -1};
+    if (setup.headOne && ::pipe2(headPipe, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, headPipe[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawnattr_t attributes;
@@ -104,6 +121,10 @@ PlotResult runPlot(const std::vector<std::string>& args,
     PlotResult result;
     if (posix_spawn(&pid, argvStrings[0].c_str(), &actions, &attributes, argv.data(),
                     envp.data()) == 0) {
+        if (headPipe[1] >= 0) {
+            ::close(headPipe[1]);
+            std::ofstream(outPath) << readLineAndGo(headPipe[0]);
+        }
         int status = 0;
         while (::waitpid(pid, &status, whileRunning ? WNOHANG : 0) == 0) {
             whileRunning(pid);

@@ -20,6 +20,9 @@ struct PlotResult {
 struct PlotSetup {
     std::string stateHome;  // $XDG_STATE_HOME, where the journal goes; a fresh folder if empty
     int terminal = -1;      // standard input: a terminal's fd, or /dev/null when -1
+    // Standard output: a pipe whose reader takes one line and goes, as `| head -1` does; the
+    // result then has that line only.
+    bool headOne = false;
 };
 
 // Runs the tool with `args`, the stand-in preloaded (after any sanitizer runtime this test

@@ -1,4 +1,4 @@
-// Counting SIGINT and noting SIGTERM from async-signal-safe handlers.
+// Counting SIGINT and noting SIGTERM and SIGHUP from async-signal-safe handlers; SIGPIPE ignored.
 #include "interrupts.h"
 
 #include <signal.h>
@@ -33,6 +33,11 @@ void install(int signal, void (*handler)(int)) {
 void catchInterrupts() {
     install(SIGINT, countInterrupt);
     install(SIGTERM, noteTerminate);
+    // A dropped terminal session ends the run as `kill` does: pen up, port released.
+    install(SIGHUP, noteTerminate);
+    // A reader of the JSON lines that went away (`| head -1`) must not end the run with the
+    // pen down or the journal wrong: writes to it fail with EPIPE instead, and are dropped.
+    install(SIGPIPE, SIG_IGN);
 }
 
 int interruptCount() {
@@ -48,6 +53,7 @@ InterruptsHeldBack::InterruptsHeldBack() {
     sigemptyset(&interrupts);
     sigaddset(&interrupts, SIGINT);
     sigaddset(&interrupts, SIGTERM);
+    sigaddset(&interrupts, SIGHUP);
     ::pthread_sigmask(SIG_BLOCK, &interrupts, &before_);
 }
 

@@ -1,5 +1,6 @@
-// Ctrl+C and SIGTERM as steptrace-plot sees them: the handlers only count, the main thread
-// looks every few milliseconds and decides.
+// Ctrl+C, SIGTERM and SIGHUP as steptrace-plot sees them: the handlers only count, the main
+// thread looks every few milliseconds and decides. SIGPIPE is ignored: a closed standard output
+// costs the run its JSON lines, never the run.
 #pragma once
 
 #include <signal.h>
@@ -11,10 +12,10 @@ namespace steptrace::plot {
 void catchInterrupts();
 // How many SIGINTs came so far.
 int interruptCount();
-// Whether a SIGTERM came.
+// Whether a SIGTERM or a SIGHUP came.
 bool terminateRequested();
 
-// While one lives, SIGINT and SIGTERM are blocked on the calling thread: a thread started
+// While one lives, SIGINT, SIGTERM and SIGHUP are blocked on the calling thread: a thread started
 // meanwhile keeps them blocked, so that they reach the thread that asks on the terminal.
 class InterruptsHeldBack {
 public:
