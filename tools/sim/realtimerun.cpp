@@ -29,7 +29,7 @@ RunEnd runInRealTime(const RunSchedule& schedule, RealTimeSchedule& timeline, Mo
 
     // Events of one millisecond run in the order given, as in the virtual run: the cut-off,
     // then status changes, then pauses and resumes, then "stop".
-    timeline.at(schedule.until, [&] { finish("until"); });
+    if (schedule.until) timeline.at(*schedule.until, [&] { finish("until"); });
     for (const StatusChange& change : schedule.statusChanges) {
         timeline.at(change.time, [&bus, value = change.value] { bus.setStatus(value); });
     }

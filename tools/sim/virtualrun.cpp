@@ -37,6 +37,7 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
     auto pause = schedule.pauses.begin();
     bool paused = false;  // the pause in effect is *pause; its resume comes next
     std::int64_t stopAt = schedule.stopAt.value_or(kNever);
+    const std::int64_t until = schedule.until.value_or(kNever);
     if (schedule.start) motion.plot_diagram();
 
     while (true) {
@@ -48,7 +49,7 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
                                                                        : pause->pauseAt;
         const std::int64_t nextEvent =
             std::min({status != schedule.statusChanges.end() ? status->time : kNever, stopAt,
-                      schedule.until, pauseEvent});
+                      until, pauseEvent});
         // A tick due at the event's own millisecond waits: status changes and "stop" at T
         // come before the ticks due at T.
         if (const std::optional<std::int64_t> tick = clock.nextTickTime();
@@ -59,7 +60,7 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
         }
         clock.advanceTo(nextEvent);
         // The cut-off comes before anything else scheduled for its millisecond.
-        if (nextEvent == schedule.until) return {clock.now(), "until"};
+        if (nextEvent == until) return {clock.now(), "until"};
         for (; status != schedule.statusChanges.end() && status->time == nextEvent; ++status) {
             bus.setStatus(status->value);
         }

@@ -19,7 +19,7 @@ struct RunSchedule {
     bool start = false;                       // press "Start plotter" at virtual time 0
     std::vector<StatusChange> statusChanges;  // in time order
     std::optional<std::int64_t> stopAt;       // ms at which "stop" is pressed
-    std::int64_t until = 0;                   // ms at which the run is cut off
+    std::optional<std::int64_t> until;        // ms at which the run is cut off; none: never
     std::vector<PausePair> pauses;            // in time order
     std::int32_t penSettleMs = 0;             // after each resume, before the run goes on
 };
