@@ -166,8 +166,10 @@ int main(int argc, char* argv[]) {
                                options.pauses,
                                machine.settings.pen_settle_ms};
     const std::function<void()> startFromRecord = [&] { fromRecord.start(); };
+    std::optional<RunSession> session;
+    if (realTime) session.emplace(*realTime, machine, motion, port, afterTick);
     const RunEnd end =
-        realTime ? runInRealTime(schedule, *realTime, motion, bus, afterTick,
+        realTime ? runInRealTime(schedule, *session, *realTime, motion, bus,
                                  progressOnTerminal(machine, now),
                                  options.fromRecord ? startFromRecord : std::function<void()>())
                  : runVirtually(schedule, clock, motion, bus, afterTick);

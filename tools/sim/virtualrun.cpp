@@ -14,23 +14,6 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-std::optional<std::string_view> endReason(const MotionControl& motion) {
-    switch (motion.phase()) {
-        case RunPhase::Done:
-            return "done";
-        case RunPhase::Stopped:
-        case RunPhase::Failed:  // a failed port access stopped everything
-            return "stopped";
-        case RunPhase::Idle:
-        case RunPhase::Running:
-        case RunPhase::Paused:
-            break;
-    }
-    // The status poll may tick on, but without an armed axis nothing can move again.
-    if (!motion.axisTimersArmed()) return "idle";
-    return std::nullopt;
-}
-
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
                     SimulatedBus& bus, const std::function<void()>& afterTick) {
     auto status = schedule.statusChanges.begin();
@@ -48,8 +31,8 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
                                         : paused                       ? pause->resumeAt
                                                                        : pause->pauseAt;
         const std::int64_t nextEvent =
-            std::min({status != schedule.statusChanges.end() ? status->time : kNever, stopAt,
-                      until, pauseEvent});
+            std::min({status != schedule.statusChanges.end() ? status->time : kNever, stopAt, until,
+                      pauseEvent});
         // A tick due at the event's own millisecond waits: status changes and "stop" at T
         // come before the ticks due at T.
         if (const std::optional<std::int64_t> tick = clock.nextTickTime();

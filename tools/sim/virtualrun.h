@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "motion/motioncontrol.h"
 #include "options.h"
 #include "port/simulatedport.h"
+#include "session/runend.h"
 #include "timing/virtualclock.h"
 
 namespace steptrace::sim {
@@ -24,16 +24,8 @@ struct RunSchedule {
     std::int32_t penSettleMs = 0;             // after each resume, before the run goes on
 };
 
-struct RunEnd {
-    std::int64_t time = 0;    // virtual ms
-    std::string_view reason;  // "done", "stopped", "until" or "idle"
-};
-
-// How the run stands after the last tick or event; none while it can go on.
-std::optional<std::string_view> endReason(const MotionControl& motion);
-
-// Runs from the clock's present time (0) until the run is done, stopped (by "stop" or a
-// failed port access), cut off at `until`, or idle: no axis timer can tick any more. A pause
+// Runs from the clock's present time (0) until the run is done, stopped, failed (a port access),
+// cut off at `until` ("until"), or idle: no axis timer can tick any more. A pause
 // lifts the pen and freezes the whole timeline until its resume and the pen has settled.
 // `afterTick`, when set, is called after every tick.
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
