@@ -45,23 +45,26 @@ bool RunSession::running() const {
     return !failed_ && !endReason(motion_);
 }
 
-bool RunSession::pause() {
+std::optional<std::int64_t> RunSession::pause() {
+    std::optional<std::int64_t> at;
     schedule_.exclusive([&] {
         paused_ = running() && pauseOnSchedule(schedule_, motion_);
+        if (paused_) at = schedule_.clockMs();
         endIfOver();
     });
-    return paused_;
+    return at;
 }
 
-bool RunSession::resume() {
-    bool resumed = false;
+std::optional<std::int64_t> RunSession::resume() {
+    std::optional<std::int64_t> at;
     schedule_.exclusive([&] {
-        resumed = resumeOnSchedule(schedule_, motion_,
-                                   std::chrono::milliseconds(machine_.settings.pen_settle_ms));
+        const bool resumed = resumeOnSchedule(
+            schedule_, motion_, std::chrono::milliseconds(machine_.settings.pen_settle_ms));
+        if (resumed) at = schedule_.clockMs();
         endIfOver();
     });
     paused_ = false;
-    return resumed;
+    return at;
 }
 
 void RunSession::stop(bool liftPen) {

@@ -40,10 +40,12 @@ public:
     void start(const std::function<void()>& startRun);
 
     // The commands, each from the caller's thread (they take the schedule's exclusive action).
-    // Pause: pen up and the timeline held; false when there is no run to pause.
-    bool pause();
-    // Resume: pen down, and the timeline goes on once the pen has settled; false when not paused.
-    bool resume();
+    // Pause: pen up and the timeline held; the time on the timeline it paused at, none when
+    // there is no run to pause.
+    std::optional<std::int64_t> pause();
+    // Resume: pen down, and the timeline goes on once the pen has settled; the time on the
+    // timeline it resumed at, none when not paused.
+    std::optional<std::int64_t> resume();
     bool paused() const { return paused_; }
     // Stop: the pen goes up (when `liftPen` and the run is not paused with it up already), the
     // step and direction lines keep their levels; then "stop" releases the port. A failed pen-up

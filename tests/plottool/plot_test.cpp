@@ -118,6 +118,10 @@ TEST_P(PlotToolFault, GivesItsOneLineExitsOneAndWritesNothingAfter) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.errors, "steptrace-plot: " + line + "\n");
     EXPECT_EQ(standin.dataWritten().size(), GetParam().writes);
+    // A run that a failed port access ended says so, as steptrace-sim does.
+    if (GetParam().writes > 0) {
+        EXPECT_EQ(result.eventsNamed("end").at(0)["reason"], "failed");
+    }
     const Calls calls = standin.calls();
     const auto failed = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
         return call.find(" E") != std::string::npos;
