@@ -15,7 +15,8 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 }  // namespace
 
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
-                    SimulatedBus& bus, const std::function<void()>& afterTick) {
+                    SimulatedBus& bus, const std::function<void()>& afterTick,
+                    const std::function<bool()>& nextFile) {
     auto status = schedule.statusChanges.begin();
     auto pause = schedule.pauses.begin();
     bool paused = false;  // the pause in effect is *pause; its resume comes next
@@ -25,6 +26,7 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
 
     while (true) {
         if (const std::optional<std::string_view> reason = endReason(motion)) {
+            if (*reason == "done" && nextFile && nextFile()) continue;
             return {clock.now(), *reason};
         }
         const std::int64_t pauseEvent = pause == schedule.pauses.end() ? kNever

@@ -27,8 +27,11 @@ struct RunSchedule {
 // Runs from the clock's present time (0) until the run is done, stopped, failed (a port access),
 // cut off at `until` ("until"), or idle: no axis timer can tick any more. A pause
 // lifts the pen and freezes the whole timeline until its resume and the pen has settled.
-// `afterTick`, when set, is called after every tick.
+// `afterTick`, when set, is called after every tick. `nextFile`, when set, is called when the
+// run is done: it may start a job's next file at that moment, and the run goes on while it
+// returns true.
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
-                    SimulatedBus& bus, const std::function<void()>& afterTick = {});
+                    SimulatedBus& bus, const std::function<void()>& afterTick = {},
+                    const std::function<bool()>& nextFile = {});
 
 }  // namespace steptrace::sim
