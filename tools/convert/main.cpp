@@ -10,6 +10,7 @@
 #include "convert/layers.h"
 #include "convert/plotfileoutput.h"
 #include "convert/qt/convertdrawing.h"
+#include "layerjob.h"
 #include "options.h"
 #include "text/messages.h"
 
@@ -87,6 +88,8 @@ int main(int argc, char* argv[]) {
             files.push_back(layerFileName(line.output, n + 1, layers[n].name));
             checkPlotIsNotTheDrawing(files.back(), line.input);
         }
+        const std::string jobFile = layerJobFileName(line.output);
+        checkPlotIsNotTheDrawing(jobFile, line.input);
         for (std::size_t n = 0; n < layers.size(); ++n) {
             writePlotFile(files[n], layers[n].converted.plotText);
             nlohmann::ordered_json event = figuresEvent(layers[n].converted.figures);
@@ -94,6 +97,13 @@ int main(int argc, char* argv[]) {
             event["file"] = files[n];
             std::cout << event.dump() << '\n';
         }
+        // The job last, once every file it names is written.
+        writePlotFile(jobFile, layerJobText(layers, files, line.input));
+        std::cout << nlohmann::ordered_json{{"event", "job"},
+                                            {"job", jobFile},
+                                            {"layers", layers.size()}}
+                         .dump()
+                  << '\n';
         if (line.verbose) reportIgnored(layers.front().converted.ignored);
     } catch (const ConvertError& error) {
         std::cerr << "steptrace-convert: " << error.what() << '\n';
