@@ -282,9 +282,14 @@ std::string converterFailed(std::string_view detail) {
 }
 
 std::string groupedThousands(std::int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return (value < 0 ? "-" : "") + digits;
+    // Appended digit by digit: GCC 12 warns falsely (-Wrestrict) on inserts into the string.
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string grouped = value < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 std::string journalUnreadable(std::string_view reason) {
@@ -360,6 +365,11 @@ std::string jobControlCharacter() {
 
 std::string jobWithoutPlots() {
     return "the job names no plot file";
+}
+
+std::string jobNotPlottedHere(std::string_view path) {
+    return std::string(path) +
+           " is a job: steptrace-plot plots one plot file (steptrace-sim runs a job)";
 }
 
 std::string jobPlotChanged(std::string_view path) {

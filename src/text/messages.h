@@ -136,6 +136,8 @@ std::string jobPenAfterPen();
 std::string jobPenAfterLastPlot();
 std::string jobControlCharacter();
 std::string jobWithoutPlots();
+// steptrace-plot given a job, which it does not run.
+std::string jobNotPlottedHere(std::string_view path);
 // A plot file of a job that is no longer the file the job was written for.
 std::string jobPlotChanged(std::string_view path);
 

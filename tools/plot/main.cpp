@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interrupts.h"
+#include "job/jobread.h"
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
@@ -90,6 +91,12 @@ int main(int argc, char* argv[]) {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
         std::cerr << "steptrace-plot: " << error.what() << '\n' << kUsage;
+        return kExitUsage;
+    }
+    // A job read as a plot would load as empty records and "plot" nothing.
+    if (job::isJobFile(options.plotFile)) {
+        std::cerr << "steptrace-plot: " << messages::jobNotPlottedHere(options.plotFile) << '\n'
+                  << kUsage;
         return kExitUsage;
     }
     catchInterrupts();
