@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file of src/ includes a room above its own, or when toolkit-free code includes a
 # Qt piece. The house reads top to bottom
-#     app → ui/drawing → ui/mainwindow → convert, report, resume → plotter → motion → plot → timing,
-#     port → text
+#     app → ui/drawing → ui/mainwindow → session → convert, report, resume → plotter → motion →
+#     plot, job → timing, port → text
 #     → text
 # (docs/architecture.md): a room may include its own files and those of the rooms below it.
 # Files of a room's qt/ sub-folder may include Qt pieces; the rest of the core may not, so that it
@@ -12,8 +12,9 @@ src="${1:-$(dirname "$0")/../src}"
 
 # Height of each room; a room may include rooms of a lower height, and never one of the same
 # height but its own.
-declare -A height=([text]=0 [timing]=1 [port]=1 [plot]=2 [motion]=3 [plotter]=4 [convert]=5 [report]=5
-                   [resume]=5 [ui/mainwindow]=6 [ui/drawing]=7 [app]=8)
+declare -A height=([text]=0 [timing]=1 [port]=1 [plot]=2 [job]=2 [motion]=3 [plotter]=4
+                   [convert]=5 [report]=5 [resume]=5 [session]=6 [ui/mainwindow]=7 [ui/drawing]=8
+                   [app]=9)
 
 # The room of a path relative to src/: its first folder, or its first two under ui/.
 room_of() {

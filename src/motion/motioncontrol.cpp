@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "motion/axisstep.h"
 #include "motion/portaccess.h"
 #include "port/portdevice.h"
 #include "text/messages.h"
@@ -89,6 +90,14 @@ bool MotionControl::resume() {
     if (phase() != RunPhase::Paused) return false;
     sequencer_.setPaused(false);
     return write(machine_.run.output_value);
+}
+
+bool MotionControl::restLines() {
+    RunState& run = machine_.run;
+    run.Xstep_level = 0;
+    run.Ystep_level = 0;
+    run.output_value = (run.output_value & ~(kXAxis.stepBit | kYAxis.stepBit)) | kPenUpBit;
+    return write(run.output_value);
 }
 
 void MotionControl::travel(std::vector<Record> records, std::int32_t Xphase, std::int32_t Yphase) {

@@ -58,6 +58,12 @@ public:
     bool resume();
     bool paused() const { return phase() == RunPhase::Paused; }
 
+    // Between two files of a job, after the first is done: writes the last byte with the pen up
+    // and both step lines low, so that the next file's first tick of each axis raises its line
+    // as a fresh program's does, and every file of a job steps as its twin alone predicts. The
+    // direction lines keep their levels. False when the write failed.
+    bool restLines();
+
     // Runs `records`, pen-up moves that are not part of the plot, through the axis tick
     // handlers from the phases given; the run is Done when the last one ends.
     void travel(std::vector<Record> records, std::int32_t Xphase, std::int32_t Yphase);

@@ -142,6 +142,15 @@ void JsonlWriter::travel(std::int32_t fromX, std::int32_t fromY, std::int32_t to
     out_ << line.dump() << '\n';
 }
 
+void JsonlWriter::penChange(std::int64_t timeMs, std::string_view pen, std::size_t file) {
+    Line line;
+    line["event"] = "pen-change";
+    line["t"] = timeMs;
+    line["pen"] = text(pen);
+    line["file"] = file;
+    out_ << line.dump() << '\n';
+}
+
 void JsonlWriter::summary(const PlotterModel& plotter) {
     Line line;
     line["event"] = "summary";

@@ -32,6 +32,8 @@ public:
     // The run paused with the pen up, or resumed, at virtual time `timeMs`.
     void pause(std::int64_t timeMs);
     void resume(std::int64_t timeMs);
+    // A job's run stands, pen up, for the pen `pen` before its file `file` (1..), at `timeMs`.
+    void penChange(std::int64_t timeMs, std::string_view pen, std::size_t file);
     // The command that continues a run that did not end from where it stopped.
     void continueWith(std::string_view command);
     void end(std::int64_t timeMs, std::string_view reason, std::uint64_t writes,

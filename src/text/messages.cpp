@@ -287,9 +287,14 @@ std::string converterFailed(std::string_view detail) {
 }
 
 std::string groupedThousands(std::int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return (value < 0 ? "-" : "") + digits;
+    // Appended digit by digit: GCC 12 warns falsely (-Wrestrict) on inserts into the string.
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    std::string grouped = value < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 std::string journalUnreadable(std::string_view reason) {
@@ -337,6 +342,59 @@ std::string continueWith(std::string_view command) {
 std::string notARecordOfThePlot(std::int32_t record, std::int32_t records) {
     return "--from-record " + std::to_string(record) + " is not a record of the plot (1.." +
            std::to_string(records) + ")";
+}
+
+std::string malformedJob(std::string_view path, std::int64_t line, std::string_view detail) {
+    const std::string place = line > 0 ? ": line " + std::to_string(line) : std::string();
+    return std::string(path) + place + ": " + std::string(detail);
+}
+
+std::string jobNoHeader() {
+    return "the first line is not \"steptrace-job 1\": not a job file";
+}
+
+std::string jobLineNotUnderstood(std::string_view line) {
+    constexpr std::size_t kShown = 40;  // characters of the line that fit the message on a line
+    const std::string shown =
+        line.size() > kShown ? std::string(line.substr(0, kShown)) + "..." : std::string(line);
+    return "'" + shown + "' is not a plot, a pen change or a comment";
+}
+
+std::string jobDigestMalformed() {
+    return "the plot's SHA-256 is not 64 hex digits";
+}
+
+std::string jobPlotWithoutFile() {
+    return "the plot names no file";
+}
+
+std::string jobPenWithoutName() {
+    return "the pen change names no pen";
+}
+
+std::string jobPenAfterPen() {
+    return "two pen changes with no plot between them";
+}
+
+std::string jobPenAfterLastPlot() {
+    return "a pen change after the last plot";
+}
+
+std::string jobControlCharacter() {
+    return "a control character in the line";
+}
+
+std::string jobWithoutPlots() {
+    return "the job names no plot file";
+}
+
+std::string jobNotPlottedHere(std::string_view path) {
+    return std::string(path) +
+           " is a job: steptrace-plot plots one plot file (steptrace-sim runs a job)";
+}
+
+std::string jobPlotChanged(std::string_view path) {
+    return std::string(path) + " is not the file the job was written for: its SHA-256 differs";
 }
 
 }  // namespace steptrace::messages

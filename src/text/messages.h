@@ -135,6 +135,23 @@ std::string journalDoesNotFit(std::string_view why);
 // The offer at start-up: "Continue <file> from record k of n?".
 std::string continueRun(std::string_view file, std::int32_t record, std::int32_t records);
 
+// The job file: a malformed job with the place, "<path>: line 3: <detail>" (no line: 0).
+std::string malformedJob(std::string_view path, std::int64_t line, std::string_view detail);
+// The details of a malformed job.
+std::string jobNoHeader();
+std::string jobLineNotUnderstood(std::string_view line);
+std::string jobDigestMalformed();
+std::string jobPlotWithoutFile();
+std::string jobPenWithoutName();
+std::string jobPenAfterPen();
+std::string jobPenAfterLastPlot();
+std::string jobControlCharacter();
+std::string jobWithoutPlots();
+// steptrace-plot given a job, which it does not run.
+std::string jobNotPlottedHere(std::string_view path);
+// A plot file of a job that is no longer the file the job was written for.
+std::string jobPlotChanged(std::string_view path);
+
 // steptrace-plot, paused by Ctrl+C: "Paused at record k of n, pen up. Resume or stop? [r/s] ".
 std::string pausedResumeOrStop(std::int32_t record, std::int32_t records);
 // The command that continues a run that did not end: "to continue: <command>".

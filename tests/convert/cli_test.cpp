@@ -13,6 +13,9 @@
 #include <regex>
 #include <sstream>
 
+#include "job/jobread.h"
+#include "resume/sha256.h"
+
 namespace steptrace::test {
 namespace {
 
@@ -232,8 +235,13 @@ TEST_F(CliTest, LayersWriteAPlotEach) {
     std::istringstream lines(result.out);
     std::string line;
     std::vector<std::string> layers, files;
+    std::vector<nlohmann::json> jobEvents;
     while (std::getline(lines, line)) {
         const nlohmann::json event = nlohmann::json::parse(line);
+        if (event["event"] == "job") {
+            jobEvents.push_back(event);
+            continue;
+        }
         layers.push_back(event["layer"]);
         files.push_back(event["file"]);
         EXPECT_EQ(event["paths"], 1);
@@ -243,6 +251,18 @@ TEST_F(CliTest, LayersWriteAPlotEach) {
     EXPECT_EQ(files, (std::vector<std::string>{(dir_ / "out-1-ff0000.mind").string(),
                                                (dir_ / "out-2-0000ff.mind").string()}));
     EXPECT_FALSE(fs::exists(dir_ / "out.mind"));
+
+    // The job of the layers comes last: each file with its SHA-256, after its pen.
+    const std::string jobFile = (dir_ / "out.job").string();
+    EXPECT_EQ(jobEvents,
+              (std::vector<nlohmann::json>{{{"event", "job"}, {"job", jobFile}, {"layers", 2}}}));
+    const job::Job job = job::readJobFile(jobFile);
+    ASSERT_EQ(job.plots.size(), 2u);
+    for (std::size_t n = 0; n < 2; ++n) {
+        EXPECT_EQ(job.plots[n].path, files[n]);
+        EXPECT_EQ(job.plots[n].sha256, sha256OfFile(files[n]));
+        EXPECT_EQ(job.plots[n].penBefore, layers[n]);
+    }
 }
 
 // An -o that is not a regular file stays what it is; one that is a symlink stays a link, and the

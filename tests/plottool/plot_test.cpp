@@ -96,6 +96,17 @@ TEST_F(PlotTool, SigtermStopsWithThePenUpAndThePortReleased) {
     EXPECT_EQ(result.eventsNamed("end")[0]["reason"], "stopped");
 }
 
+// A job is not read as a plot file (it would load as empty records): refused before any port.
+TEST_F(PlotTool, RefusesAJob) {
+    const std::string job = plotFile("steptrace-job 1\nplot " + std::string(64, 'a') + " a.mind\n");
+    const PlotResult result = runPlot({"--simulated", job});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.errors.rfind("steptrace-plot: " + messages::jobNotPlottedHere(job) + "\n", 0),
+              0u)
+        << result.errors;
+    EXPECT_TRUE(result.events.empty());
+}
+
 struct FaultCase {
     const char* name;
     const char* fault;
@@ -118,6 +129,10 @@ TEST_P(PlotToolFault, GivesItsOneLineExitsOneAndWritesNothingAfter) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.errors, "steptrace-plot: " + line + "\n");
     EXPECT_EQ(standin.dataWritten().size(), GetParam().writes);
+    // A run that a failed port access ended says so, as steptrace-sim does.
+    if (GetParam().writes > 0) {
+        EXPECT_EQ(result.eventsNamed("end").at(0)["reason"], "failed");
+    }
     const Calls calls = standin.calls();
     const auto failed = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
         return call.find(" E") != std::string::npos;

@@ -114,5 +114,28 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"NothingLoadedIsIdle", "", {}, 0x378, {}, {0, "idle", 0, 0}}),
     [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
 
+// A run longer than a day goes on to its end. X records of 9,999 steps to and fro, the status
+// scripted so that no switch turns the head: each makes 10,000 ticks 10 ms apart (X alone gets
+// one more tick), and the next record's first tick comes 10 ms after the last one's.
+TEST(SimRunLength, RunsPastADayToItsEnd) {
+    constexpr std::int64_t kRecords = 880;
+    constexpr std::int64_t kTicks = 10'000;
+    static_assert(kRecords * kTicks * 10 > 24 * 3'600'000, "longer than a day");
+    std::string plot;
+    for (std::int64_t i = 0; i < kRecords / 2; ++i) plot += "PD+9999,+0;PD-9999,+0;";
+    const ScratchDir dir;
+    const SimResult result = runSim({"--run", "--status", "0=127", dir.write("long.mind", plot)});
+
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    ASSERT_FALSE(result.events.empty());
+    const json end{{"event", "end"},
+                   {"t", kRecords * kTicks * 10},
+                   {"reason", "done"},
+                   {"writes", kRecords * kTicks},
+                   // the index after the last record: column 255 of each full row is skipped
+                   {"position", kRecords + kRecords / 254}};
+    EXPECT_EQ(result.events.back(), end);
+}
+
 }  // namespace
 }  // namespace steptrace::simtest

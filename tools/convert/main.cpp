@@ -10,6 +10,7 @@
 #include "convert/layers.h"
 #include "convert/plotfileoutput.h"
 #include "convert/qt/convertdrawing.h"
+#include "layerjob.h"
 #include "options.h"
 #include "text/messages.h"
 #include "text/outputfiles.h"
@@ -91,6 +92,8 @@ int main(int argc, char* argv[]) {
                 {layerFileName(line.output, n + 1, layers[n].name), layers[n].converted.plotText});
             checkPlotIsNotTheDrawing(files.back().path, line.input);
         }
+        const std::string jobFile = layerJobFileName(line.output);
+        checkPlotIsNotTheDrawing(jobFile, line.input);
         writeLayerFiles(line.output, files);
         for (std::size_t n = 0; n < layers.size(); ++n) {
             nlohmann::ordered_json event = figuresEvent(layers[n].converted.figures);
@@ -98,6 +101,15 @@ int main(int argc, char* argv[]) {
             event["file"] = files[n].path;
             std::cout << event.dump() << '\n';
         }
+        // The job last, once every file it names is written.
+        std::vector<std::string> paths;
+        for (const PlotFileText& file : files) paths.push_back(file.path);
+        writePlotFile(jobFile, layerJobText(layers, paths, line.input));
+        std::cout << nlohmann::ordered_json{{"event", "job"},
+                                            {"job", jobFile},
+                                            {"layers", layers.size()}}
+                         .dump()
+                  << '\n';
         if (line.verbose) reportIgnored(layers.front().converted.ignored);
     } catch (const ConvertError& error) {
         std::cerr << "steptrace-convert: " << error.what() << '\n';

@@ -4,19 +4,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "interrupts.h"
+#include "job/jobread.h"
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
-#include "motion/scheduledpause.h"
 #include "options.h"
 #include "plot/plotloader.h"
 #include "plotter/plottermodel.h"
@@ -30,6 +28,7 @@
 #include "report/tracingport.h"
 #include "resume/startfromrecord.h"
 #include "runjournal.h"
+#include "session/runsession.h"
 #include "terminalprompt.h"
 #include "text/messages.h"
 #include "timing/realtimeschedule.h"
@@ -44,8 +43,6 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;  // as a shell reports a program ended by Ctrl+C
-
-constexpr std::uint8_t kPenUp = 16;  // the pen bit of the output byte
 
 // The commanded head is followed on a plotter model far larger than any plot, so that no
 // limit switch of its own ever holds a step back.
@@ -81,12 +78,6 @@ steptrace::PortDeviceFactory::Opened openPort(const steptrace::plot::Options& op
     return {std::move(hardware.device), hardware.description, {}};
 }
 
-std::string_view endReason(steptrace::RunPhase phase, bool stopped) {
-    if (phase == steptrace::RunPhase::Failed) return "failed";
-    if (stopped) return "stopped";
-    return phase == steptrace::RunPhase::Done ? "done" : "failed";
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -100,6 +91,12 @@ int main(int argc, char* argv[]) {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& error) {
         std::cerr << "steptrace-plot: " << error.what() << '\n' << kUsage;
+        return kExitUsage;
+    }
+    // A job read as a plot would load as empty records and "plot" nothing.
+    if (job::isJobFile(options.plotFile)) {
+        std::cerr << "steptrace-plot: " << messages::jobNotPlottedHere(options.plotFile) << '\n'
+                  << kUsage;
         return kExitUsage;
     }
     catchInterrupts();
@@ -167,11 +164,12 @@ int main(int argc, char* argv[]) {
     const MotionTimers timers{*pollTimer, *xTimer, *yTimer};
     MotionControl motion(machine, timers, port);
     std::optional<std::string> failure;
-    // On the schedule's thread, inside the failing tick.
-    motion.setOnFailure([&](const std::string& message) {
+    // Inside the failing tick, or the command whose write failed.
+    const auto reportFailure = [&](const std::string& message) {
         failure = message;
         out.error(schedule.clockMs(), message);
-    });
+    };
+    motion.setOnFailure(reportFailure);
 
     LoadDisplay display;
     bool loaded = false;
@@ -208,25 +206,6 @@ int main(int argc, char* argv[]) {
     }
     std::cout.flush();
 
-    const auto running = [&] {
-        const RunPhase phase = motion.phase();
-        return phase == RunPhase::Paused ||
-               (phase == RunPhase::Running && motion.axisTimersArmed());
-    };
-
-    // The first tick that finds the run over holds the timeline: nothing more is released.
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool over = false;
-    std::int64_t endMs = 0;
-    const auto endIfOver = [&] {
-        if (running() || over) return;
-        schedule.holdTimeline();
-        endMs = schedule.clockMs();
-        std::lock_guard lock(mutex);
-        over = true;
-        ended.notify_all();
-    };
     // The record in progress (the one travelled to, during the travel) and the commanded head;
     // inside an exclusive action or a tick, or after the schedule was shut down.
     const auto recordNow = [&] {
@@ -247,25 +226,22 @@ int main(int argc, char* argv[]) {
     });
     // A travel that has ended hands over to its record before anyone asks whether the run is
     // over.
-    schedule.setAfterTick([&] {
+    RunSession session(schedule, machine, motion, port, [&] {
         if (options.fromRecord) fromRecord.afterTick();
         publishLive();
-        endIfOver();
     });
+    session.setOnFailure(reportFailure);
     const auto started = std::chrono::steady_clock::now();
     const auto elapsedMs = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - started)
             .count();
     };
-    schedule.exclusive([&] {
-        schedule.resumeTimeline(std::chrono::microseconds(0));
-        schedule.resetReport();
+    session.start([&] {
         if (options.fromRecord)
             fromRecord.start();
         else
             motion.plot_diagram();
-        endIfOver();
     });
 
     const auto figures = [&] {
@@ -287,43 +263,19 @@ int main(int argc, char* argv[]) {
     };
 
     const std::optional<TerminalPrompt> terminal = TerminalPrompt::open();
-    bool stopped = false;
-    bool paused = false;
     int interruptsTaken = 0;
-    // The pen goes up (a paused run has it up already); the step and direction lines keep
-    // their levels. "stop" then releases the port.
-    const auto stopRun = [&] {
-        schedule.exclusive([&] {
-            if (!running()) return;
-            stopped = true;
-            try {
-                if (!paused && writes > 0 && (machine.run.output_value & kPenUp) == 0) {
-                    port.outPort(options.portBase,
-                                 static_cast<std::uint16_t>(machine.run.output_value | kPenUp));
-                }
-            } catch (const PortError& error) {
-                failure = error.what();
-                out.error(schedule.clockMs(), error.what());
-            }
-            motion.stop();
-            endIfOver();
-        });
-    };
+    // The pen goes up unless nothing was written yet (the output byte is no pen position then).
+    const auto stopRun = [&] { session.stop(writes > 0); };
     // Pen up and the timeline held, as "Pause" does; then the terminal decides. Another
     // Ctrl+C or a SIGTERM while it waits is a stop.
     const auto pauseAndAsk = [&] {
-        std::int64_t at = 0;
+        const std::optional<std::int64_t> pausedAt = session.pause();
+        if (!pausedAt) return;
         std::int32_t record = 0;
-        schedule.exclusive([&] {
-            paused = running() && pauseOnSchedule(schedule, motion);
-            at = schedule.clockMs();
-            record = recordNow();
-            endIfOver();
-        });
-        if (!paused) return;
+        schedule.exclusive([&] { record = recordNow(); });
         // The progress line ends before anything else comes on the terminal.
         if (progress) progress->finish(figures());
-        out.pause(at);
+        out.pause(*pausedAt);
         std::cout.flush();
         keepJournal(JournalState::Paused);
         const auto giveUp = [&] {
@@ -335,22 +287,12 @@ int main(int argc, char* argv[]) {
             stopRun();
             return;
         }
-        bool resumed = false;
-        schedule.exclusive([&] {
-            resumed = resumeOnSchedule(schedule, motion,
-                                       std::chrono::milliseconds(machine.settings.pen_settle_ms));
-            at = schedule.clockMs();
-            endIfOver();
-        });
-        paused = false;
-        if (resumed) out.resume(at);
+        if (const std::optional<std::int64_t> resumedAt = session.resume()) out.resume(*resumedAt);
         std::cout.flush();
         keepJournal(JournalState::Running);
     };
 
-    for (std::unique_lock lock(mutex); !over;) {
-        if (ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return over; })) break;
-        lock.unlock();
+    const RunEnd end = session.waitForEnd(std::chrono::milliseconds(20), [&] {
         if (terminateRequested()) {
             stopRun();
         } else if (const int count = interruptCount(); count > interruptsTaken) {
@@ -365,13 +307,11 @@ int main(int argc, char* argv[]) {
             keepJournal(JournalState::Running);
             if (progress) progress->update(figures());
         }
-        lock.lock();
-    }
+    });
     if (progress) progress->finish(figures());
     schedule.shutDown();
-    const RunPhase phase = motion.phase();
-    const std::string_view reason = failure ? "failed" : endReason(phase, stopped);
-    out.end(endMs, reason, writes, table.cursor.index());
+    const std::string_view reason = end.reason;
+    out.end(end.time, reason, writes, table.cursor.index());
     out.timing(schedule.report());
     std::cout.flush();
 

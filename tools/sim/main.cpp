@@ -2,6 +2,7 @@
 // plotter. Loads plot files as "Load file" would, optionally runs them, and prints JSON Lines.
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "job/jobread.h"
+#include "jobfiles.h"
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
@@ -24,6 +27,7 @@
 #include "report/plotloads.h"
 #include "report/tracingport.h"
 #include "resume/startfromrecord.h"
+#include "session/checkedjob.h"
 #include "text/messages.h"
 #include "text/outputfiles.h"
 #include "timing/realtimeschedule.h"
@@ -37,7 +41,7 @@ constexpr const char* kUsage =
     "                     [--run] [--realtime] [--trace] [--until MS] [--stop-at MS]\n"
     "                     [--status T=V[,T=V...]] [--plotter W,H,X0,Y0] [--summary]\n"
     "                     [--svg FILE] [--pause-at MS --resume-at MS]...\n"
-    "                     [--from-record K [--origin X,Y]] PLOTFILE...\n";
+    "                     [--from-record K [--origin X,Y]] PLOTFILE... | JOB\n";
 
 constexpr int kExitLoadFailed = 1;
 constexpr int kExitUsage = 2;
@@ -145,10 +149,28 @@ int main(int argc, char* argv[]) {
     // exclusive action on the real-time schedule.
     LoadDisplay display;
     bool allLoaded = false;
-    const auto load = [&] {
-        allLoaded = loadPlots(options.plotFiles, options.records, machine, motion, display, out);
-    };
-    realTime ? realTime->exclusive(load) : load();
+    std::optional<JobFiles> job;
+    if (std::any_of(options.plotFiles.begin(), options.plotFiles.end(), job::isJobFile)) {
+        const std::string& path = options.plotFiles.front();
+        if (options.plotFiles.size() > 1 || options.realtime || options.fromRecord) {
+            std::cerr << "steptrace-sim: a job runs alone, on the virtual clock, from its start\n"
+                      << kUsage;
+            return kExitUsage;
+        }
+        try {
+            job.emplace(readCheckedJob(path), options.records, machine, motion, display, out, now);
+        } catch (const std::runtime_error& error) {  // JobError or FileError
+            out.loadFailed(path, display, error.what());
+            return kExitLoadFailed;
+        }
+        allLoaded = options.run ? job->loadFirst() : job->loadAll();
+    } else {
+        const auto load = [&] {
+            allLoaded =
+                loadPlots(options.plotFiles, options.records, machine, motion, display, out);
+        };
+        realTime ? realTime->exclusive(load) : load();
+    }
 
     // A run from a record: the twin, from the plot's origin, says where the record starts.
     StartFromRecord fromRecord(realTime ? realTime->clock() : clock, motion,
@@ -194,11 +216,18 @@ int main(int argc, char* argv[]) {
                                options.pauses,
                                machine.settings.pen_settle_ms};
     const std::function<void()> startFromRecord = [&] { fromRecord.start(); };
+    std::function<bool()> nextFile;
+    if (job && schedule.start) {
+        job->announceFirstPen();
+        nextFile = [&] { return job->startNext(); };
+    }
+    std::optional<RunSession> session;
+    if (realTime) session.emplace(*realTime, machine, motion, port, afterTick);
     const RunEnd end =
-        realTime ? runInRealTime(schedule, *realTime, motion, bus, afterTick,
+        realTime ? runInRealTime(schedule, *session, *realTime, motion, bus,
                                  progressOnTerminal(machine, now),
                                  options.fromRecord ? startFromRecord : std::function<void()>())
-                 : runVirtually(schedule, clock, motion, bus, afterTick);
+                 : runVirtually(schedule, clock, motion, bus, afterTick, nextFile);
     // Nothing is released after the run; the rest reads what it left.
     if (realTime) realTime->shutDown();
     out.end(end.time, end.reason, bus.writeCount(), cursor.index());
@@ -218,5 +247,5 @@ int main(int argc, char* argv[]) {
             return kExitSvgNotWritten;
         }
     }
-    return allLoaded ? 0 : kExitLoadFailed;
+    return allLoaded && (!job || job->allLoaded()) ? 0 : kExitLoadFailed;
 }

@@ -36,14 +36,14 @@ struct PlotOrigin {
 };
 
 struct Options {
-    std::optional<double> speedFactor;        // a "Speed Setting" choice before the first load
-    std::optional<std::uint16_t> portBase;    // a "Port setting" choice before the first load
-    bool records = false;                     // print every loaded record
-    bool run = false;                         // press "Start plotter" after the loads
-    bool trace = false;                       // print every port write
-    bool realtime = false;                    // run on the real-time schedule
-    std::int64_t until = 86'400'000;          // virtual ms at which the run is cut off
-    std::optional<std::int64_t> stopAt;       // virtual ms at which "stop" is pressed
+    std::optional<double> speedFactor;      // a "Speed Setting" choice before the first load
+    std::optional<std::uint16_t> portBase;  // a "Port setting" choice before the first load
+    bool records = false;                   // print every loaded record
+    bool run = false;                       // press "Start plotter" after the loads
+    bool trace = false;                     // print every port write
+    bool realtime = false;                  // run on the real-time schedule
+    std::optional<std::int64_t> until;      // virtual ms at which the run is cut off; none: the end
+    std::optional<std::int64_t> stopAt;     // virtual ms at which "stop" is pressed
     std::vector<StatusChange> statusChanges;  // in time order; 127 before the first
     std::optional<PlotterGeometry> plotter;   // the simulated plotter's travel area and start
     bool summary = false;                     // print the plotter's figures after the run

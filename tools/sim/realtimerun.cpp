@@ -2,34 +2,17 @@
 #include "realtimerun.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 
 #include "motion/scheduledpause.h"
 
 namespace steptrace::sim {
 
-RunEnd runInRealTime(const RunSchedule& schedule, RealTimeSchedule& timeline, MotionControl& motion,
-                     SimulatedBus& bus, const std::function<void()>& afterTick,
+RunEnd runInRealTime(const RunSchedule& schedule, RunSession& session, RealTimeSchedule& timeline,
+                     MotionControl& motion, SimulatedBus& bus,
                      const std::function<void()>& progress, const std::function<void()>& startRun) {
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::optional<RunEnd> end;
-    // On the schedule's thread: the first end holds, and the timeline stops with it.
-    const auto finish = [&](std::string_view reason) {
-        timeline.holdTimeline();
-        std::lock_guard lock(mutex);
-        if (!end) end = RunEnd{timeline.clockMs(), reason};
-        ended.notify_all();
-    };
-    const auto finishIfOver = [&] {
-        if (const std::optional<std::string_view> reason = endReason(motion)) finish(*reason);
-    };
-
     // Events of one millisecond run in the order given, as in the virtual run: the cut-off,
     // then status changes, then pauses and resumes, then "stop".
-    timeline.at(schedule.until, [&] { finish("until"); });
+    if (schedule.until) timeline.at(*schedule.until, [&] { session.endWith("until"); });
     for (const StatusChange& change : schedule.statusChanges) {
         timeline.at(change.time, [&bus, value = change.value] { bus.setStatus(value); });
     }
@@ -44,30 +27,17 @@ RunEnd runInRealTime(const RunSchedule& schedule, RealTimeSchedule& timeline, Mo
     if (schedule.stopAt) {
         timeline.at(*schedule.stopAt, [&] {
             motion.stop();
-            finishIfOver();
+            session.endIfOver();
         });
     }
-    timeline.setAfterTick([&] {
-        if (afterTick) afterTick();
-        finishIfOver();
-    });
     // The timeline goes on from where the caller held it, with "Start plotter".
-    timeline.exclusive([&] {
-        timeline.resumeTimeline(std::chrono::microseconds(0));
-        timeline.resetReport();
+    session.start([&] {
         if (schedule.start) motion.plot_diagram();
         if (startRun) startRun();
-        finishIfOver();
     });
-
-    std::unique_lock lock(mutex);
-    while (!ended.wait_for(lock, std::chrono::milliseconds(200), [&] { return end.has_value(); })) {
-        if (!progress) continue;
-        lock.unlock();
-        timeline.exclusive(progress);
-        lock.lock();
-    }
-    return *end;
+    return session.waitForEnd(std::chrono::milliseconds(200), [&] {
+        if (progress) timeline.exclusive(progress);
+    });
 }
 
 }  // namespace steptrace::sim

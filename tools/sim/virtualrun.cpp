@@ -14,41 +14,27 @@ constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
-std::optional<std::string_view> endReason(const MotionControl& motion) {
-    switch (motion.phase()) {
-        case RunPhase::Done:
-            return "done";
-        case RunPhase::Stopped:
-        case RunPhase::Failed:  // a failed port access stopped everything
-            return "stopped";
-        case RunPhase::Idle:
-        case RunPhase::Running:
-        case RunPhase::Paused:
-            break;
-    }
-    // The status poll may tick on, but without an armed axis nothing can move again.
-    if (!motion.axisTimersArmed()) return "idle";
-    return std::nullopt;
-}
-
 RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionControl& motion,
-                    SimulatedBus& bus, const std::function<void()>& afterTick) {
+                    SimulatedBus& bus, const std::function<void()>& afterTick,
+                    const std::function<bool()>& nextFile) {
     auto status = schedule.statusChanges.begin();
     auto pause = schedule.pauses.begin();
     bool paused = false;  // the pause in effect is *pause; its resume comes next
     std::int64_t stopAt = schedule.stopAt.value_or(kNever);
+    const std::int64_t until = schedule.until.value_or(kNever);
     if (schedule.start) motion.plot_diagram();
 
     while (true) {
         if (const std::optional<std::string_view> reason = endReason(motion)) {
+            if (*reason == "done" && nextFile && nextFile()) continue;
             return {clock.now(), *reason};
         }
         const std::int64_t pauseEvent = pause == schedule.pauses.end() ? kNever
                                         : paused                       ? pause->resumeAt
                                                                        : pause->pauseAt;
         const std::int64_t nextEvent =
-            std::min({status != schedule.statusChanges.end() ? status->time : kNever, stopAt,
-                      schedule.until, pauseEvent});
+            std::min({status != schedule.statusChanges.end() ? status->time : kNever, stopAt, until,
+                      pauseEvent});
         // A tick due at the event's own millisecond waits: status changes and "stop" at T
         // come before the ticks due at T.
         if (const std::optional<std::int64_t> tick = clock.nextTickTime();
@@ -59,7 +45,7 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
         }
         clock.advanceTo(nextEvent);
         // The cut-off comes before anything else scheduled for its millisecond.
-        if (nextEvent == schedule.until) return {clock.now(), "until"};
+        if (nextEvent == until) return {clock.now(), "until"};
         for (; status != schedule.statusChanges.end() && status->time == nextEvent; ++status) {
             bus.setStatus(status->value);
         }

@@ -1,0 +1,119 @@
+// A run on the real-time schedule, from its start to its end.
+#include "session/runsession.h"
+
+#include "motion/scheduledpause.h"
+
+namespace steptrace {
+
+namespace {
+
+constexpr std::int32_t kPenUp = 16;  // the pen bit of the output byte
+
+}  // namespace
+
+RunSession::RunSession(RealTimeSchedule& schedule, Machine& machine, MotionControl& motion,
+                       PortAccess& port, std::function<void()> afterTick)
+    : schedule_(schedule),
+      machine_(machine),
+      motion_(motion),
+      port_(port),
+      afterTick_(std::move(afterTick)) {
+    schedule_.setAfterTick([this] {
+        if (afterTick_) afterTick_();
+        endIfOver();
+    });
+}
+
+RunSession::~RunSession() {
+    schedule_.setAfterTick({});
+}
+
+void RunSession::setOnFailure(std::function<void(const std::string& message)> onFailure) {
+    onFailure_ = std::move(onFailure);
+}
+
+void RunSession::start(const std::function<void()>& startRun) {
+    schedule_.exclusive([&] {
+        schedule_.resumeTimeline(std::chrono::microseconds(0));
+        schedule_.resetReport();
+        startRun();
+        endIfOver();
+    });
+}
+
+bool RunSession::running() const {
+    return !failed_ && !endReason(motion_);
+}
+
+std::optional<std::int64_t> RunSession::pause() {
+    std::optional<std::int64_t> at;
+    schedule_.exclusive([&] {
+        paused_ = running() && pauseOnSchedule(schedule_, motion_);
+        if (paused_) at = schedule_.clockMs();
+        endIfOver();
+    });
+    return at;
+}
+
+std::optional<std::int64_t> RunSession::resume() {
+    std::optional<std::int64_t> at;
+    schedule_.exclusive([&] {
+        const bool resumed = resumeOnSchedule(
+            schedule_, motion_, std::chrono::milliseconds(machine_.settings.pen_settle_ms));
+        if (resumed) at = schedule_.clockMs();
+        endIfOver();
+    });
+    paused_ = false;
+    return at;
+}
+
+void RunSession::stop(bool liftPen) {
+    schedule_.exclusive([&] {
+        if (!running()) return;
+        const std::int32_t output = machine_.run.output_value;
+        try {
+            if (liftPen && !paused_ && (output & kPenUp) == 0) {
+                port_.outPort(machine_.settings.port_base,
+                              static_cast<std::uint16_t>(output | kPenUp));
+            }
+        } catch (const PortError& error) {
+            failed_ = true;
+            if (onFailure_) onFailure_(error.what());
+        }
+        motion_.stop();
+        endIfOver();
+    });
+}
+
+void RunSession::endIfOver() {
+    if (failed_) {
+        finish("failed");
+    } else if (const std::optional<std::string_view> reason = endReason(motion_)) {
+        finish(*reason);
+    }
+}
+
+void RunSession::endWith(std::string_view reason) {
+    finish(reason);
+}
+
+void RunSession::finish(std::string_view reason) {
+    schedule_.holdTimeline();
+    std::lock_guard lock(mutex_);
+    if (!end_) end_ = RunEnd{schedule_.clockMs(), reason};
+    ended_.notify_all();
+}
+
+RunEnd RunSession::waitForEnd(std::chrono::milliseconds period,
+                              const std::function<void()>& every) {
+    std::unique_lock lock(mutex_);
+    while (!ended_.wait_for(lock, period, [&] { return end_.has_value(); })) {
+        if (!every) continue;
+        lock.unlock();
+        every();
+        lock.lock();
+    }
+    return *end_;
+}
+
+}  // namespace steptrace
