@@ -4,27 +4,119 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer, the threaded parts (timer, real-time twin,
 # motion, window, stress) under ThreadSanitizer, and each fuzz target for a minute. Any failing
 # test, sanitizer report or fuzzer finding fails the run, and every step has a time limit, so
-# that a hang fails it too.
+# that a hang fails it too. Each phase prints its time, and the run ends with a table of them.
+#
+#     scripts/test.sh           everything, as CI runs it
+#     scripts/test.sh --quick   the normal build and its tests only: the answer while you work
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=0
+case "${1:-}" in
+    "") ;;
+    --quick) quick=1 ;;
+    *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 ./scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 sanitizers="$PWD/tests/sanitizers"
 
-step() { printf '\n==== %s\n' "$*"; }
+# Phases and their times, printed as each ends and again, all together, when the run ends.
+phase="" phase_start=$SECONDS
+phase_times=()
+declare -A background
+end_phase() {
+    [ -n "$phase" ] || return 0
+    local took=$((SECONDS - phase_start))
+    printf -- '---- %s: %d s\n' "$phase" "$took"
+    phase_times+=("$(printf '%6d s  %s' "$took" "$phase")")
+    phase=""
+}
+step() {
+    end_phase
+    phase="$*" phase_start=$SECONDS
+    printf '\n==== %s\n' "$*"
+}
+# A run that fails leaves no build of its own running behind it.
+stop_tree() {
+    local child
+    for child in $(pgrep -P "$1"); do stop_tree "$child"; done
+    kill "$1" 2>/dev/null || true
+}
+finish() {
+    local status=$?
+    for pid in "${background[@]}"; do stop_tree "$pid"; done
+    end_phase
+    printf '\n==== phase times\n'
+    printf '%s\n' "${phase_times[@]}"
+    printf '%6d s  in all (exit %d)\n' "$SECONDS" "$status"
+}
+trap finish EXIT
+
+# ccache, where the machine has it, makes a second run on the same machine quick; a fresh machine
+# builds everything, and nothing needs it. The precompiled headers are safe to cache this way.
+configure=(cmake -S .)
+if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR="$PWD" CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    configure+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 # Seconds any one test may take before ctest stops it as hung; the longest take under a minute,
 # under the sanitizers too.
 test_timeout=600
+
+# A build of its own per sanitizer, without the benchmarks. -O1 keeps the stacks readable and
+# the tests quick.
+sanitized_build() {
+    local dir="$1" flags="$2"
+    shift 2
+    "${configure[@]}" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DSTEPTRACE_BUILD_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer $flags" >/dev/null
+    cmake --build "$dir" -j"$jobs" "$@"
+}
+
+# A build that runs in the background at the lowest priority while a test phase leaves the cores
+# idle (tests that wait on timers and child processes), so that it costs the run little time;
+# await_build waits for it and fails the run, with its log, if it failed.
+build_in_background() {
+    local name="$1"
+    shift
+    mkdir -p build-logs
+    (renice -n 19 -p "$BASHPID" >/dev/null && "$@") >"build-logs/$name.log" 2>&1 &
+    background[$name]=$!
+}
+await_build() {
+    local name="$1"
+    printf 'waiting for the %s build\n' "$name"
+    local pid="${background[$name]}"
+    unset "background[$name]"
+    wait "$pid" || { tail -n 60 "build-logs/$name.log"; exit 1; }
+}
+
+fuzz_targets=(fuzz_plotload fuzz_textconv fuzz_hpgl fuzz_hpglread fuzz_svg)
+fuzz_build() {
+    "${configure[@]}" -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSTEPTRACE_BUILD_FUZZ=ON \
+        -DSTEPTRACE_BUILD_TESTS=OFF -DSTEPTRACE_BUILD_BENCH=OFF -DSTEPTRACE_BUILD_GUI=OFF
+    cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]}"
+}
+tsan_build() {
+    sanitized_build build-tsan "-fsanitize=thread" \
+        --target timer_tests realtime_tests motion_tests ui_tests stress_tests stress_window
+}
 
 step "includes point down the house"
 ./scripts/check-includes.sh
 
 step "build and test"
-cmake -S . -B build >/dev/null
+"${configure[@]}" -B build >/dev/null
 cmake --build build -j"$jobs"
+((quick)) || build_in_background fuzz fuzz_build
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout "$test_timeout"
 ./scripts/check-package.sh build
+if ((quick)); then
+    echo "quick: the sanitizer builds and the fuzzers are left to the full run"
+    exit 0
+fi
 
 # Some tests skip as root, who reads any file. CI runs as root, so the tests a root run skips
 # run once more as the user nobody, from a copy of their program in a folder open to it (the work
@@ -56,16 +148,6 @@ else
     echo "not root: the normal run above ran them"
 fi
 
-# A build of its own per sanitizer, without the benchmarks. -O1 keeps the stacks readable and
-# the tests quick.
-sanitized_build() {
-    local dir="$1" flags="$2"
-    shift 2
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DSTEPTRACE_BUILD_BENCH=OFF \
-        -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer $flags" >/dev/null
-    cmake --build "$dir" -j"$jobs" "$@"
-}
-
 # The stress run is shorter here: the sanitizers slow every tick, and the normal build has
 # already run it at full length.
 export STEPTRACE_STRESS_SECONDS=5
@@ -73,13 +155,13 @@ export STEPTRACE_STRESS_SECONDS=5
 step "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 sanitized_build build-asan \
     "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
+build_in_background tsan tsan_build
 ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout "$test_timeout"
 
 step "ThreadSanitizer: timer, real-time twin, motion, window and stress tests"
-sanitized_build build-tsan "-fsanitize=thread" \
-    --target timer_tests realtime_tests motion_tests ui_tests stress_tests stress_window
+await_build tsan
 # Qt's own libraries are not instrumented; tsan.supp says which of their doings are not checked
 # and why. Everything of ours is, the accesses made inside the C library included.
 tsan_options="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
@@ -107,10 +189,7 @@ tsan build-tsan/tests/stress_tests --gtest_brief=1 --gtest_filter='-ClosingMidRu
 tsan build-tsan/tests/stress_tests --gtest_brief=1 --gtest_filter='ClosingMidRun.*'
 
 step "libFuzzer: each target for 60 s"
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSTEPTRACE_BUILD_FUZZ=ON \
-    -DSTEPTRACE_BUILD_TESTS=OFF -DSTEPTRACE_BUILD_BENCH=OFF -DSTEPTRACE_BUILD_GUI=OFF >/dev/null
-fuzz_targets=(fuzz_plotload fuzz_textconv fuzz_hpgl fuzz_hpglread fuzz_svg)
-cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]}"
+await_build fuzz
 # New inputs go to the build folder; the checked-in seeds are only read. The targets run side by
 # side, one per core.
 pids=()
