@@ -731,8 +731,10 @@ private:
         const bool outlined = advance >= 0;
         if (!outlined) {
             // The single-stroke font's glyphs are known: the run is counted before it is laid.
-            if (strokeCommands(run) > commandsLeft())
+            const std::size_t commands = strokeCommands(run);
+            if (commands > commandsLeft())
                 throw ConvertError(messages::drawingTooManyPoints(kMaxCommandsPainted));
+            painted.path.reserve(commands);
             advance = layStrokes(run, size, layout.pen, painted.path, commandsLeft());
         }
         spendCommands(painted.path.size());
