@@ -191,12 +191,16 @@ tsan build-tsan/tests/stress_tests --gtest_brief=1 --gtest_filter='ClosingMidRun
 step "libFuzzer: each target for 60 s"
 await_build fuzz
 # New inputs go to the build folder; the checked-in seeds are only read. The targets run side by
-# side, one per core.
+# side, one per core. The readers count their budgets (entities, uses, markers, glyphs, style
+# matches, dashes, points) before they expand, so no input may cost more than this, under
+# AddressSanitizer: a drawing at the edge of its budgets peaks near 650 MB, where an unbounded
+# one took gigabytes.
+fuzz_memory_mb=1024
 pids=()
 for target in "${fuzz_targets[@]}"; do
     mkdir -p "build-fuzz/corpus/$target" build-fuzz/findings
     timeout -k 10 180 "build-fuzz/tests/fuzz/$target" -max_total_time=60 -timeout=10 \
-        -print_final_stats=1 \
+        -rss_limit_mb="$fuzz_memory_mb" -malloc_limit_mb="$fuzz_memory_mb" -print_final_stats=1 \
         -artifact_prefix="build-fuzz/findings/$target-" \
         "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
         >"build-fuzz/$target.log" 2>&1 &

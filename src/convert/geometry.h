@@ -4,11 +4,17 @@
 // own axes were; readers turn their format into this and nothing later knows the format.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace steptrace::convert {
+
+// What a reader gives at most, whatever its file asks for: bounds on the memory and on the work
+// of every later step. Readers count against them before they make the points.
+inline constexpr std::size_t kMaxDrawingPoints = 4000000;
+inline constexpr std::size_t kMaxDrawingPaths = 1000000;
 
 struct PointMm {
     double x_mm = 0.0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "convert/hpglreader.h"
+#include "text/messages.h"
 
 namespace steptrace::convert {
 
@@ -87,7 +88,10 @@ void HpglPlotter::moveTo(double x, double y) {
     } else {
         to = toPlotter(x, y);
     }
-    if (penDown_) path_.push_back(to);
+    if (penDown_) {
+        spend(0, 1);
+        path_.push_back(to);
+    }
     position_ = to;
 }
 
@@ -156,6 +160,7 @@ void HpglPlotter::setLineType(const std::vector<double>& values) {
 void HpglPlotter::circle(double radius, std::optional<double> chord_deg) {
     const auto [unitX, unitY] = unitSize();
     const int chords = std::max(3, chordCount(std::abs(radius), 360.0, chord_deg));
+    spend(1, static_cast<std::size_t>(chords) + 1);
     PlotterPath path;
     for (int i = 0; i <= chords; ++i) {
         const double angle = 2.0 * std::numbers::pi * (i % chords) / chords;
@@ -181,7 +186,10 @@ void HpglPlotter::arc(double centreX, double centreY, double sweep_deg,
         const double c = std::cos(angle), s = std::sin(angle);
         const FontPoint to{centre.x + (startX * c - startY * s) * unitX,
                            centre.y + (startX * s + startY * c) * unitY};
-        if (penDown_) path_.push_back(to);
+        if (penDown_) {
+            spend(0, 1);
+            path_.push_back(to);
+        }
         position_ = to;
     }
 }
@@ -253,9 +261,11 @@ int HpglPlotter::chordCount(double radius, double sweep_deg,
 }
 
 void HpglPlotter::endPath() {
-    if (!path_.empty()) emit(path_, pathIsDot_, true);
+    const PlotterPath path = std::move(path_);
+    const bool dot = pathIsDot_;
     path_.clear();
     pathIsDot_ = false;
+    if (!path.empty()) emit(path, dot, true);
 }
 
 void HpglPlotter::drawFigure(const PlotterPath& path, bool dashed) {
@@ -277,7 +287,17 @@ void HpglPlotter::emit(const PlotterPath& path, bool dotWhenStill, bool dashed) 
     }
 }
 
+void HpglPlotter::spend(std::size_t paths, std::size_t points) const {
+    if (paths > kMaxDrawingPaths - std::min(pathsMade_, kMaxDrawingPaths))
+        throw std::domain_error(messages::drawingTooManyPaths(kMaxDrawingPaths));
+    if (points + path_.size() > kMaxDrawingPoints - std::min(pointsMade_, kMaxDrawingPoints))
+        throw std::domain_error(messages::drawingTooManyPoints(kMaxDrawingPoints));
+}
+
 void HpglPlotter::emitSolid(const PlotterPath& path) {
+    spend(1, path.size());
+    pathsMade_ += 1;
+    pointsMade_ += path.size();
     PolylineMm mm;
     mm.reserve(path.size());
     for (const FontPoint& p : path) mm.push_back({p.x / kHpglUnitsPerMm, p.y / kHpglUnitsPerMm});
@@ -302,6 +322,13 @@ void HpglPlotter::emitDashed(const PlotterPath& path) {
         emitSolid(path);
         return;
     }
+    // Each pattern along the path makes a path per drawn piece: all are counted first.
+    const double patterns = std::ceil(pathLength / length) + 1.0;
+    const auto drawn = static_cast<double>(
+        std::count_if(pattern.begin(), pattern.end(), [](const Piece& p) { return p.drawn; }));
+    if (patterns * drawn > static_cast<double>(kMaxDrawingPaths))
+        throw std::domain_error(messages::drawingTooManyPaths(kMaxDrawingPaths));
+    spend(static_cast<std::size_t>(patterns * drawn), 0);
     std::size_t piece = 0;
     double left = pattern[0].part * length;  // of the current piece
     PlotterPath dash;

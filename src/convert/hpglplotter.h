@@ -47,6 +47,11 @@ public:
     // stands at `end`.
     void drawStrokes(const LaidOut& laidOut);
 
+    // Checks that `paths` and `points` more stay within the drawing's bounds (kMaxDrawingPaths,
+    // kMaxDrawingPoints), the points of the path being drawn included; throws std::domain_error
+    // when they would not. Called before the points are made.
+    void spend(std::size_t paths, std::size_t points) const;
+
     FontPoint position() const { return position_; }
     // P2 - P1, for sizes and directions given in percent of it.
     std::array<double, 2> span() const { return {p2_[0] - p1_[0], p2_[1] - p1_[1]}; }
@@ -89,6 +94,7 @@ private:
     int lineType_ = 0;
     bool solid_ = true;
     double patternPercent_ = 4.0;
+    std::size_t pathsMade_ = 0, pointsMade_ = 0;  // in drawing_
 };
 
 }  // namespace steptrace::convert

@@ -122,7 +122,8 @@ private:
             !std::isfinite(value)) {
             std::size_t stop = at_;
             while (stop < text_.size() && !isSeparator(text_[stop]) && text_[stop] != ';') ++stop;
-            fail(command, "'" + std::string(text_.substr(at_, stop - at_)) + "' is not a number");
+            fail(command,
+                 "'" + messages::shownPiece(text_.substr(at_, stop - at_)) + "' is not a number");
         }
         at_ = end;
         return value;
@@ -269,6 +270,13 @@ private:
     void drawLabel(const Command& c) {
         std::string text = c.text;
         if (label_.terminatorDrawn) text += label_.terminator;
+        // A long label is counted in strokes before it is laid out.
+        std::size_t strokes = 0;
+        for (const char character : text) {
+            if (const StrokeGlyph* glyph = StrokeFont::standard().glyph(character))
+                strokes += glyph->strokes.size();
+        }
+        plotter_.spend(strokes, 0);
         plotter_.drawStrokes(
             layOutLabel(text, plotter_.position(), style(), StrokeFont::standard()));
     }
@@ -397,7 +405,12 @@ DrawingMm Reader::read(std::vector<std::string>* ignored) {
     for (const auto& [mnemonic, times] : ignored_) {
         if (ignored) ignored->push_back(mnemonic + " (" + std::to_string(times) + ")");
     }
-    return plotter_.finish();
+    // The path still being drawn ends here: its dashes are made now, by the last command.
+    try {
+        return plotter_.finish();
+    } catch (const std::domain_error& error) {
+        scanner_.fail(command, error.what());
+    }
 }
 
 void Reader::userCharacter(const Command& c) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "text/messages.h"
+#include "text/regularfile.h"
 
 namespace steptrace {
 
@@ -29,6 +30,10 @@ FileError FileError::fromErrno(int err) {
         default:
             return FileError(err, messages::ioError(err));
     }
+}
+
+FileError FileError::refused(const FileRefused& refusal) {
+    return FileError(refusal.err(), messages::fileRefused(refusal.what()));
 }
 
 }  // namespace steptrace

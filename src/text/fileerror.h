@@ -6,6 +6,8 @@
 
 namespace steptrace {
 
+class FileRefused;
+
 class FileError : public std::runtime_error {
 public:
     // A code of the program's file error table (2 "File not found", 3, 4, 5, 100, 101, 106).
@@ -16,6 +18,9 @@ public:
     // any other errno keeps its value and reads "I/O error <errno>", even where that number
     // is also a code of the table (EIO is 5, but it is no "File access denied").
     static FileError fromErrno(int err);
+    // A file refused for what it is (a folder, a device, a pipe, one too large), in a message of
+    // its own: "File is a folder, not a regular file". The code is the refusal's errno.
+    static FileError refused(const FileRefused& refusal);
 
 private:
     FileError(int code, const std::string& message);

@@ -1,6 +1,7 @@
 // Every text the program shows an operator: error messages and notices.
 #include "text/messages.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -47,6 +48,19 @@ std::string fileError(int code) {
 
 std::string ioError(int code) {
     return "I/O error " + std::to_string(code);
+}
+
+std::string notARegularFile(std::string_view what) {
+    return std::string(what) + ", not a regular file";
+}
+
+std::string fileLargerThan(std::size_t bytes) {
+    return bytes % (1u << 20) == 0 ? "larger than " + std::to_string(bytes >> 20) + " MiB"
+                                   : "larger than " + std::to_string(bytes) + " bytes";
+}
+
+std::string fileRefused(std::string_view reason) {
+    return "File is " + std::string(reason);
 }
 
 std::string tooManyRecords(std::int64_t capacity) {
@@ -187,7 +201,65 @@ std::string oneLine(std::string_view text) {
     return shown;
 }
 
+std::string shortNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// Whole millimetres while they are few digits; beyond, the number in short (1e+300).
+std::string wholeOrShort(double value) {
+    if (!(std::abs(value) < 1e12)) return shortNumber(value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
 }  // namespace
+
+std::string shownPiece(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return oneLine(text);
+    std::size_t cut = maxBytes;
+    // Not inside a UTF-8 sequence: back to the byte that starts a character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return oneLine(text.substr(0, cut)) + "...";
+}
+
+std::string xmlFault(XmlFault fault) {
+    switch (fault) {
+        case XmlFault::OutOfMemory:
+            return "not enough memory to read the XML";
+        case XmlFault::Empty:
+            return "the file holds no XML";
+        case XmlFault::ContentAfterEnd:
+            return "more after the end of the document";
+        case XmlFault::EndTagMismatch:
+            return "an end tag that does not match the element it should close";
+        case XmlFault::ElementNotClosed:
+            return "an element that is never closed";
+        case XmlFault::AttributeTwice:
+            return "an attribute given twice";
+        case XmlFault::BadCharacter:
+            return "a character that XML does not allow, or bytes not in the file's encoding";
+        case XmlFault::UnknownEncoding:
+            return "an encoding the reader does not know";
+        case XmlFault::UndeclaredPrefix:
+            return "a namespace prefix that is not declared";
+        case XmlFault::UndeclaredEntity:
+            return "a reference to an entity that is not declared";
+        case XmlFault::EntityLoop:
+            return "an entity that refers to itself";
+        case XmlFault::ExternalEntity:
+            return "an external entity or DTD, which is never read";
+        case XmlFault::LessThanInAttribute:
+            return "a '<' in an attribute's value";
+        case XmlFault::EntitiesTooLarge:
+            return "entities that expand to more than the reader takes";
+        case XmlFault::NotWellFormed:
+            break;
+    }
+    return "not well-formed XML";
+}
 
 std::string malformedDrawing(std::string_view path, std::int64_t line, std::string_view detail) {
     return std::string(path) + ": line " + std::to_string(line) + ": " + oneLine(detail);
@@ -215,17 +287,19 @@ std::string drawingNeedsMoreRecords(std::int64_t capacity) {
 }
 
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "the drawing reaches %.0f x %.0f mm from its origin, too far at %g steps per mm: "
-                  "use --fit or fewer --steps-per-mm",
-                  width_mm, height_mm, steps_per_mm);
-    return text;
+    return "the drawing reaches " + wholeOrShort(width_mm) + " x " + wholeOrShort(height_mm) +
+           " mm from its origin, too far at " + shortNumber(steps_per_mm) +
+           " steps per mm: use --fit or fewer --steps-per-mm";
 }
 
 std::string drawingTooManyPoints(std::int64_t limit) {
     return "the drawing needs more than " + std::to_string(limit) +
            " points to plot: draw it with fewer curves and dashes, or a larger --tolerance";
+}
+
+std::string drawingTooManyPaths(std::int64_t limit) {
+    return "the drawing needs more than " + std::to_string(limit) +
+           " separate lines to plot: draw it with fewer dashes and shapes";
 }
 
 std::string drawingTooFarToClip() {
@@ -242,12 +316,16 @@ std::string drawingTooFarFromPage(double width_mm, double height_mm) {
 
 std::string noSuchLayer(std::string_view path, std::string_view layer,
                         const std::vector<std::string>& layers) {
+    // The names are the drawing's: each is shown escaped and cut, and a long list is cut too.
+    constexpr std::size_t kNamesShown = 12;
     std::string known;
-    for (const std::string& name : layers) {
+    for (std::size_t i = 0; i < layers.size() && i < kNamesShown; ++i) {
         if (!known.empty()) known += ", ";
-        known += name;
+        known += shownPiece(layers[i]);
     }
-    return "'" + std::string(path) + "' has no layer '" + std::string(layer) + "' (it has " +
+    if (layers.size() > kNamesShown)
+        known += " and " + std::to_string(layers.size() - kNamesShown) + " more";
+    return "'" + std::string(path) + "' has no layer '" + shownPiece(layer) + "' (it has " +
            (known.empty() ? std::string("none") : known) + ")";
 }
 

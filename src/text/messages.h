@@ -1,6 +1,7 @@
 // Every text the program shows an operator: error messages and notices.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +17,13 @@ std::string notAValidInteger(std::string_view text);
 std::string fileError(int code);
 // "I/O error <code>": a file error outside the table.
 std::string ioError(int code);
+
+// A file that is not read for what it is: "a folder, not a regular file" ("a device", "a pipe").
+std::string notARegularFile(std::string_view what);
+// A file beyond a reader's cap: "larger than 64 MiB".
+std::string fileLargerThan(std::size_t bytes);
+// The file error for either of the two above: "File is a folder, not a regular file".
+std::string fileRefused(std::string_view reason);
 
 // A plot with more records than the record table holds.
 std::string tooManyRecords(std::int64_t capacity);
@@ -77,6 +85,28 @@ std::string speedDiffers(double marked, double inForce);
 std::string cannotReadDrawing(std::string_view path, std::string_view reason);
 // A file whose name is neither SVG nor HPGL.
 std::string unknownDrawingFormat(std::string_view path);
+// A piece of a drawing quoted in a message (a name, a number): control characters written as
+// \xNN, and cut after `maxBytes` with "..." so that the message stays one short line.
+std::string shownPiece(std::string_view text, std::size_t maxBytes = 40);
+// What makes an SVG file's XML unreadable, in the reader's words.
+enum class XmlFault {
+    NotWellFormed,
+    OutOfMemory,
+    Empty,
+    ContentAfterEnd,
+    EndTagMismatch,
+    ElementNotClosed,
+    AttributeTwice,
+    BadCharacter,
+    UnknownEncoding,
+    UndeclaredPrefix,
+    UndeclaredEntity,
+    EntityLoop,
+    ExternalEntity,
+    LessThanInAttribute,
+    EntitiesTooLarge,
+};
+std::string xmlFault(XmlFault fault);
 // A malformed drawing, with the place: "<path>: line 3: <detail>".
 std::string malformedDrawing(std::string_view path, std::int64_t line, std::string_view detail);
 // A malformed HPGL command: "<path>: line 3, command 5 (PD): <detail>".
@@ -94,6 +124,8 @@ std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_
 std::string drawingTooFarFromPage(double width_mm, double height_mm);
 // A drawing whose curves, dashes and clips would make more points than the reader keeps.
 std::string drawingTooManyPoints(std::int64_t limit);
+// A drawing that would make more separate lines than the reader keeps.
+std::string drawingTooManyPaths(std::int64_t limit);
 // A drawing with a point too far away to be cut to a clip path.
 std::string drawingTooFarToClip();
 // --layer names a layer the drawing does not have.

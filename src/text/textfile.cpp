@@ -1,14 +1,10 @@
 // Reading a plot file as text lines.
 #include "text/textfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "text/fileerror.h"
+#include "text/regularfile.h"
 
 namespace steptrace {
 
@@ -18,60 +14,15 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = 26;
 
-// Closes the descriptor on the way out of a failed read; a successful read closes it
-// itself so that a failing close is reported.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    void close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) throw FileError::fromErrno(errno);
-    }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 std::string readFileBytes(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError::fromErrno(errno);
-    Descriptor file(fd);
-
-    // Opening a folder for reading succeeds on Linux; it must fail like any unreadable file.
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) throw FileError::fromErrno(errno);
-    if (S_ISDIR(info.st_mode)) throw FileError::fromErrno(EISDIR);
-    // Only files and pipes come to an end: a device such as /dev/zero would be read until the
-    // memory runs out.
-    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) throw FileError::fromErrno(EACCES);
-
-    std::string bytes;
-    // The size is a hint only: the file may grow or shrink while it is read.
-    std::size_t capacity = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096;
-    bytes.resize(capacity);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(file.get(), bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw FileError::fromErrno(errno);
-        }
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
+    try {
+        return readRegularFile(path, kMaxPlotFileBytes);
+    } catch (const FileRefused& refused) {
+        if (refused.kind() == FileRefused::Kind::System) throw FileError::fromErrno(refused.err());
+        throw FileError::refused(refused);
     }
-    bytes.resize(used);
-    file.close();
-    return bytes;
 }
 
 std::string joinLines(std::string_view bytes) {

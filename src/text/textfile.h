@@ -1,12 +1,18 @@
 // Reading a plot file as text lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace steptrace {
 
-// The whole file's bytes; throws FileError on open, read or close failure.
+// A full table of records takes about 1 MB: anything near this size is no plot, and reading it
+// would only cost memory.
+inline constexpr std::size_t kMaxPlotFileBytes = std::size_t{64} << 20;
+
+// The whole file's bytes; throws FileError on open, read or close failure, and for a file that
+// is not a regular file (a folder, a device, a pipe) or holds more than kMaxPlotFileBytes.
 std::string readFileBytes(const std::string& path);
 
 // Joins the lines of `bytes` with nothing between them. A line ends at CR, and one LF right

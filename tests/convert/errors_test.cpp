@@ -1,5 +1,7 @@
 // Bad input to the converter: each case with its one-line message.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,12 +43,13 @@ TEST(ConvertErrorsTest, EachBadInputHasItsMessage) {
         {"MissingSvg", missing, "cannot read '" + missing + "': No such file or directory"},
         {"MissingHpgl", fixturePath("missing.plt"),
          "cannot read '" + fixturePath("missing.plt") + "': No such file or directory"},
-        {"Folder", folderPlt, "cannot read '" + folderPlt + "': Is a directory"},
+        {"Folder", folderPlt, "cannot read '" + folderPlt + "': a folder, not a regular file"},
         {"UnknownFormat", fixturePath("rectangle.dxf"),
          "'" + fixturePath("rectangle.dxf") +
              "' is not a drawing steptrace-convert reads (.svg, .plt, .hpgl or .hpg)"},
         {"MalformedSvg", fixturePath("malformed.svg"),
-         fixturePath("malformed.svg") + ": line 4: Opening and ending tag mismatch: line line 3 and svg"},
+         fixturePath("malformed.svg") +
+             ": line 4: an end tag that does not match the element it should close"},
         {"NotSvg", fixturePath("notsvg.svg"),
          fixturePath("notsvg.svg") + ": line 1: the root element is <html>, not <svg>"},
         {"MalformedHpgl", fixturePath("malformed.plt"),
@@ -60,6 +63,31 @@ TEST(ConvertErrorsTest, EachBadInputHasItsMessage) {
         EXPECT_EQ(messageOf(input.path), input.message) << input.name;
     }
     std::filesystem::remove(folder);
+}
+
+// A drawing is read only from a regular file within the cap, in either format: a device never
+// ends (before, /dev/zero was read until the memory ran out), a pipe without a writer would
+// block the open, and a file beyond 64 MiB is refused by its size before a byte is read (HPGL
+// had no cap at all).
+TEST(ConvertErrorsTest, WhatIsNoRegularFileIsRefusedForWhatItIs) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("steptrace-convert-files-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const char* extension : {".svg", ".plt"}) {
+        const std::string device = (dir / (std::string("zero") + extension)).string();
+        ASSERT_EQ(::symlink("/dev/zero", device.c_str()), 0);
+        EXPECT_EQ(messageOf(device), "cannot read '" + device + "': a device, not a regular file");
+
+        const std::string pipe = (dir / (std::string("pipe") + extension)).string();
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        EXPECT_EQ(messageOf(pipe), "cannot read '" + pipe + "': a pipe, not a regular file");
+
+        const std::string huge = (dir / (std::string("huge") + extension)).string();
+        std::ofstream{huge};
+        ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0);
+        EXPECT_EQ(messageOf(huge), "cannot read '" + huge + "': larger than 64 MiB");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // Coordinates of a kilometre and more at 10 steps per mm (HPGL 40 units per mm).

@@ -6,7 +6,11 @@
 // throws ConvertInternalError when the twin contradicts the plan), or ConvertError with a
 // one-line message. Anything else aborts, and the fuzzer keeps the input. The twin check costs
 // time in proportion to the plot's run, so drawings reaching beyond 20 mm or longer than 200 mm
-// are only read: the unit tests convert large ones.
+// are only read: the unit tests convert large ones. What the reader gives stays within the
+// drawing's bound on points (each closed outline adds its first point again), and the bounds
+// on entities, uses, markers, glyphs and style matches are counted before they cost: a small
+// input never costs much memory, and scripts/test.sh runs the target under a limit on its
+// resident memory.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "convert/converterror.h"
@@ -47,6 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const convert::DrawingMm drawing = convert::readSvgText(text, "fuzz.svg", options);
         if (drawing.layers.size() != drawing.paths.size())
             violated("a layer per path", "the counts differ");
+        std::size_t points = 0;
+        for (const convert::PolylineMm& path : drawing.paths) points += path.size();
+        if (points > 2 * convert::kMaxDrawingPoints)
+            violated("points within bound", std::to_string(points).c_str());
         const convert::ExtentMm extent = convert::extentOf(drawing);
         const double reach_mm = std::max({std::abs(extent.minX_mm), std::abs(extent.maxX_mm),
                                           std::abs(extent.minY_mm), std::abs(extent.maxY_mm)});

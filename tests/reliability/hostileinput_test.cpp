@@ -20,7 +20,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "motion/motionrig.h"
@@ -38,7 +37,8 @@ using namespace std::string_literals;
 constexpr std::string_view kPreviousPlot = "PD+3,+4;PU-5,+0;PD+0,-6;pd-2,+2;PU+1,-1;";
 constexpr std::string_view kSmallPlot = "PU+1,+1;PD-2,+0;";
 constexpr std::int64_t kLongestRun = 100'000;  // ms of virtual time
-constexpr std::size_t kHundredMegabytes = 100u << 20;
+// A line this long still loads: the cap on a plot file's size is no limit on its lines.
+constexpr std::size_t kSixtyMegabytes = 60u << 20;
 
 // The fields of a loaded record that the text decides (step counts after the extra tick of
 // the slower axis).
@@ -82,12 +82,16 @@ public:
         fs::create_directory(dir_ / name);
         return dir_ / name;
     }
-    // A pipe whose writer gives `bytes` and goes away, whatever the reader expected.
-    fs::path pipe(const std::string& name, std::string bytes) {
+    // A pipe that no program writes: opening it to read would wait for ever.
+    fs::path pipe(const std::string& name) const {
         const fs::path path = dir_ / name;
         if (mkfifo(path.c_str(), 0600) != 0) return {};
-        writer_ = std::jthread(
-            [path, bytes = std::move(bytes)] { std::ofstream(path, std::ios::binary) << bytes; });
+        return path;
+    }
+    // A file of `bytes` zero bytes that takes no room on the disk.
+    fs::path sparse(const std::string& name, off_t bytes) const {
+        const fs::path path = file(name, "");
+        if (truncate(path.c_str(), bytes) != 0) return {};
         return path;
     }
     // The plot text with no line end at all: a record, then blanks, then a record.
@@ -96,7 +100,7 @@ public:
         std::ofstream out(path, std::ios::binary);
         out << "PD+3,+4;";
         const std::string blanks(1u << 20, ' ');
-        for (std::size_t written = 0; written < kHundredMegabytes; written += blanks.size()) {
+        for (std::size_t written = 0; written < kSixtyMegabytes; written += blanks.size()) {
             out << blanks;
         }
         out << "PU-2,+0;";
@@ -106,7 +110,6 @@ public:
 
 private:
     fs::path dir_;
-    std::jthread writer_;  // joined before the folder goes
 };
 
 std::string repeated(std::string_view record, int times) {
@@ -263,7 +266,7 @@ std::vector<HostileCase> hostileCases() {
         {"MissingFile", [](Workspace& w) { return std::optional(w.dir() / "no_such_plot.mind"); },
          "File not found.", std::nullopt},
         {"Folder", [](Workspace& w) { return std::optional(w.folder("folder.mind")); },
-         "File access denied.", std::nullopt},
+         "File is a folder, not a regular file.", std::nullopt},
         {"NoReadPermission",
          [](Workspace& w) -> std::optional<fs::path> {
              // The superuser reads any file.
@@ -274,16 +277,23 @@ std::vector<HostileCase> hostileCases() {
          },
          "File access denied.", std::nullopt},
         {"EndlessDevice", [](Workspace&) { return std::optional<fs::path>("/dev/zero"); },
-         "File access denied.", std::nullopt},
-
-        // Files that change or have odd names.
-        {"WriterLeavesMidRecord",
+         "File is a device, not a regular file.", std::nullopt},
+        {"PipeWithoutWriter",
          [](Workspace& w) -> std::optional<fs::path> {
-             fs::path path = w.pipe("pipe.mind", "PD+3,+4;PU-2");
+             fs::path path = w.pipe("pipe.mind");
              if (path.empty()) return std::nullopt;
              return path;
          },
-         "", Loaded{2, {{0, 0, 8, 4, 4}, {16, 2, 8, 0, 0}}}},
+         "File is a pipe, not a regular file.", std::nullopt},
+        {"GigabyteOfNothing",
+         [](Workspace& w) -> std::optional<fs::path> {
+             fs::path path = w.sparse("huge.mind", off_t{1} << 30);
+             if (path.empty()) return std::nullopt;
+             return path;
+         },
+         "File is larger than 64 MiB.", std::nullopt},
+
+        // Files that change or have odd names.
         {"SpacesInName", plain(std::string(kSmallPlot), "a plot with spaces.mind"), "",
          Loaded{2, {std::begin(kSmallPlotFields), std::end(kSmallPlotFields)}}},
         {"Utf8Name", plain(std::string(kSmallPlot), "plöt→✓ 図.mind"), "",
@@ -292,7 +302,7 @@ std::vector<HostileCase> hostileCases() {
          Loaded{2, {std::begin(kSmallPlotFields), std::end(kSmallPlotFields)}}},
         {"NewlineInName", plain(std::string(kSmallPlot), "two\nlines.mind"), "",
          Loaded{2, {std::begin(kSmallPlotFields), std::end(kSmallPlotFields)}}},
-        {"HundredMegabytesWithoutLineEnd",
+        {"SixtyMegabytesWithoutLineEnd",
          [](Workspace& w) { return std::optional(w.hugeLine("huge.mind")); }, "",
          Loaded{2, {{0, 0, 8, 4, 4}, {16, 2, 8, 3, 0}}}},
 

@@ -1,6 +1,10 @@
 // steptrace-sim loads files one after another into one record table and prints, after each
 // attempt, what the window shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "simrunner.h"
 
@@ -106,6 +110,29 @@ TEST(SimLoadLine, WritesHighBytesAsTheirLatin1Characters) {
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0]["file"], (dir.path() / "plot\xC3\xA9.mind").string());
     EXPECT_EQ(loads[0]["error"], "'\xC3\xA9' is not a valid integer value.");
+}
+
+// What is no plot file is refused at once for what it is: before, a folder and /dev/zero read
+// "File access denied.", a pipe without a writer hung the tool, and a gigabyte was read whole
+// before "0 records".
+TEST(SimLoadRefusal, NamesWhatTheFileIsWithoutReadingIt) {
+    const ScratchDir dir;
+    const std::string folder = (dir.path() / "folder.mind").string();
+    std::filesystem::create_directory(folder);
+    const std::string pipe = (dir.path() / "pipe.mind").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = dir.write("huge.mind", "");
+    ASSERT_EQ(truncate(huge.c_str(), off_t{1} << 30), 0);
+
+    const SimResult result = runSim({folder, "/dev/zero", pipe, huge, pd34});
+    EXPECT_EQ(result.exitStatus, 1) << result.errors;
+    const std::vector<json> loads = result.eventsNamed("load");
+    ASSERT_EQ(loads.size(), 5u);
+    EXPECT_EQ(loads[0], loadLine(folder, "File is a folder, not a regular file.", kUntouched));
+    EXPECT_EQ(loads[1], loadLine("/dev/zero", "File is a device, not a regular file.", kUntouched));
+    EXPECT_EQ(loads[2], loadLine(pipe, "File is a pipe, not a regular file.", kUntouched));
+    EXPECT_EQ(loads[3], loadLine(huge, "File is larger than 64 MiB.", kUntouched));
+    EXPECT_EQ(loads[4], loadLine(pd34, "", kAfterPd34));
 }
 
 }  // namespace

@@ -125,10 +125,46 @@ TEST_F(TextFileTest, OverlongNameIsInvalidFilename) {
     expectFileError(folder_ + "/" + std::string(300, 'n'), 3, "Invalid filename");
 }
 
-TEST_F(TextFileTest, FolderIsAccessDeniedAndLeavesNoDescriptorOpen) {
+// What is not a plain file is refused for what it is, at once and without reading: a folder
+// reads as nothing, /dev/zero never ends, and a pipe without a writer blocks its opener for ever.
+TEST_F(TextFileTest, FolderIsRefusedAndLeavesNoDescriptorOpen) {
     const int before = openDescriptors();
-    expectFileError(folder_, 5, "File access denied");
+    expectFileError(folder_, EISDIR, "File is a folder, not a regular file");
     EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(TextFileTest, EndlessDeviceIsRefused) {
+    expectFileError("/dev/zero", EINVAL, "File is a device, not a regular file");
+}
+
+TEST_F(TextFileTest, PipeWithoutWriterIsRefusedWithoutWaiting) {
+    const std::string path = folder_ + "/pipe.mind";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int before = openDescriptors();
+    expectFileError(path, EINVAL, "File is a pipe, not a regular file");
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(TextFileTest, LinkToADeviceIsRefusedAsTheDevice) {
+    const std::string path = folder_ + "/zero.mind";
+    ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    expectFileError(path, EINVAL, "File is a device, not a regular file");
+}
+
+// A gigabyte of nothing (sparse: it takes no room on the disk) is refused by its size, before
+// a byte of it is read; a file one byte within the cap is read whole.
+TEST_F(TextFileTest, FileBeyondTheCapIsRefusedByItsSize) {
+    const std::string huge = write("huge.mind", "");
+    ASSERT_EQ(truncate(huge.c_str(), off_t{1} << 30), 0);
+    expectFileError(huge, EFBIG, "File is larger than 64 MiB");
+
+    const std::string justOver = write("over.mind", "");
+    ASSERT_EQ(truncate(justOver.c_str(), static_cast<off_t>(kMaxPlotFileBytes) + 1), 0);
+    expectFileError(justOver, EFBIG, "File is larger than 64 MiB");
+
+    const std::string atCap = write("cap.mind", "");
+    ASSERT_EQ(truncate(atCap.c_str(), static_cast<off_t>(kMaxPlotFileBytes)), 0);
+    EXPECT_EQ(readFileBytes(atCap).size(), kMaxPlotFileBytes);
 }
 
 TEST_F(TextFileTest, UnreadableFileIsAccessDenied) {

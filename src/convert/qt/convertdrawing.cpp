@@ -4,39 +4,16 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "convert/converterror.h"
+#include "convert/drawingfile.h"
 #include "convert/hpglreader.h"
 #include "convert/layers.h"
 #include "convert/svg/svgreader.h"
 #include "text/messages.h"
 
 namespace steptrace::convert {
-
-namespace {
-
-// A folder opens like a file on Linux and reads as nothing; it is refused by name.
-void checkNotAFolder(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        throw ConvertError(messages::cannotReadDrawing(path, std::strerror(EISDIR)));
-    }
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ConvertError(messages::cannotReadDrawing(path, std::strerror(errno)));
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ConvertError(messages::cannotReadDrawing(path, std::strerror(errno)));
-    return text;
-}
-
-}  // namespace
 
 DrawingFormat drawingFormatOf(const std::string& path) {
     std::string extension = std::filesystem::path(path).extension().string();
@@ -65,9 +42,9 @@ DrawingMm withinHpglReach(DrawingMm drawing, std::array<double, 2>& moved_mm) {
 DrawingMm readDrawing(const std::string& path, const ConvertOptions& options,
                       std::vector<std::string>* ignored, std::array<double, 2>& moved_mm) {
     const DrawingFormat format = drawingFormatOf(path);
-    checkNotAFolder(path);
     if (format == DrawingFormat::Svg) return readSvg(path, options);
-    return withinHpglReach(readHpgl(readText(path), path, options.tolerance_mm, ignored), moved_mm);
+    return withinHpglReach(readHpgl(readDrawingBytes(path), path, options.tolerance_mm, ignored),
+                           moved_mm);
 }
 
 }  // namespace

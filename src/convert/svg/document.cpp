@@ -1,11 +1,15 @@
 // Reading the XML with libxml2 into the reader's own tree, and the style cascade's declarations.
 #include "convert/svg/document.h"
 
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
 
 #include "convert/converterror.h"
 #include "convert/svg/numbers.h"
@@ -66,19 +70,183 @@ bool isGeometryProperty(std::string_view name) {
     return std::find(std::begin(kGeometry), std::end(kGeometry), name) != std::end(kGeometry);
 }
 
+// What stopped the parse: the first error libxml2 reports (it goes on and reports its echoes),
+// or a fault the reader finds itself in an entity.
 struct FirstError {
-    std::string message;
+    std::optional<messages::XmlFault> fault;
+    int code = 0;  // libxml2's, when it found the fault
     int line = 0;
 };
 
+// The internal entities a document may expand, counted in the characters their expansion adds;
+// more than any drawing needs, and a bound on the parser's time and memory.
+constexpr std::size_t kMaxEntityCharacters = std::size_t{8} << 20;
+constexpr int kMaxEntityNesting = 32;
+
+// The parse's own state, reached from libxml2's callbacks through the context's _private.
+struct ParseState {
+    FirstError first;
+    std::size_t entityCharacters = 0;
+    std::map<const xmlEntity*, std::size_t> expandedSize;
+};
+
+ParseState& stateOf(void* context) {
+    return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
 void keepFirstError(void* userData, xmlErrorPtr error) {
-    auto* first = static_cast<FirstError*>(static_cast<xmlParserCtxtPtr>(userData)->_private);
-    if (!first->message.empty() || error == nullptr || error->level < XML_ERR_ERROR) return;
-    first->message = error->message != nullptr ? error->message : "not well-formed XML";
-    while (!first->message.empty() &&
-           (first->message.back() == '\n' || first->message.back() == ' '))
-        first->message.pop_back();
-    first->line = error->line;
+    FirstError& first = stateOf(userData).first;
+    if (first.fault || error == nullptr || error->level < XML_ERR_ERROR) return;
+    first.code = error->code;
+    first.fault = messages::XmlFault::NotWellFormed;
+    first.line = error->line;
+}
+
+void stop(void* context, messages::XmlFault fault) {
+    const auto parser = static_cast<xmlParserCtxtPtr>(context);
+    FirstError& first = stateOf(context).first;
+    if (!first.fault) {
+        first.fault = fault;
+        first.line = xmlSAX2GetLineNumber(context);
+    }
+    xmlStopParser(parser);
+}
+
+bool isExternal(const xmlEntity* entity) {
+    return entity->etype == XML_EXTERNAL_GENERAL_PARSED_ENTITY ||
+           entity->etype == XML_EXTERNAL_GENERAL_UNPARSED_ENTITY ||
+           entity->etype == XML_EXTERNAL_PARAMETER_ENTITY;
+}
+
+// The characters an internal entity stands for once every entity inside it is expanded; beyond
+// the budget for an entity nested too deep.
+std::size_t expandedSize(ParseState& state, xmlDocPtr doc, const xmlEntity* entity, int depth) {
+    if (const auto known = state.expandedSize.find(entity); known != state.expandedSize.end())
+        return known->second;
+    if (depth > kMaxEntityNesting || entity->content == nullptr) return kMaxEntityCharacters + 1;
+    const std::string_view content(reinterpret_cast<const char*>(entity->content));
+    std::size_t size = 0;
+    for (std::size_t at = 0; at < content.size() && size <= kMaxEntityCharacters; ++at) {
+        const std::size_t end = content.find(';', at);
+        if (content[at] != '&' || end == std::string_view::npos || content[at + 1] == '#') {
+            ++size;
+            continue;
+        }
+        const std::string name(content.substr(at + 1, end - at - 1));
+        const xmlEntity* inner =
+            xmlGetDocEntity(doc, reinterpret_cast<const xmlChar*>(name.c_str()));
+        size += inner == nullptr ? end - at + 1 : expandedSize(state, doc, inner, depth + 1);
+        at = end;
+    }
+    state.expandedSize[entity] = size;
+    return size;
+}
+
+// Every reference to a general entity comes here. An external one is never read: the drawing
+// is refused. An internal one is counted in what it expands to before libxml2 expands it.
+xmlEntityPtr getEntity(void* context, const xmlChar* name) {
+    if (xmlEntityPtr predefined = xmlGetPredefinedEntity(name)) return predefined;
+    const auto parser = static_cast<xmlParserCtxtPtr>(context);
+    xmlEntityPtr entity = xmlGetDocEntity(parser->myDoc, name);
+    if (entity == nullptr) return nullptr;
+    if (isExternal(entity)) {
+        stop(context, messages::XmlFault::ExternalEntity);
+        return nullptr;
+    }
+    ParseState& state = stateOf(context);
+    state.entityCharacters += expandedSize(state, parser->myDoc, entity, 0);
+    if (state.entityCharacters > kMaxEntityCharacters) {
+        stop(context, messages::XmlFault::EntitiesTooLarge);
+        return nullptr;
+    }
+    return entity;
+}
+
+xmlEntityPtr getParameterEntity(void* context, const xmlChar* name) {
+    const auto parser = static_cast<xmlParserCtxtPtr>(context);
+    xmlEntityPtr entity = xmlGetParameterEntity(parser->myDoc, name);
+    if (entity != nullptr && isExternal(entity)) {
+        stop(context, messages::XmlFault::ExternalEntity);
+        return nullptr;
+    }
+    return entity;
+}
+
+xmlParserInputPtr resolveNothing(void* context, const xmlChar*, const xmlChar*) {
+    stop(context, messages::XmlFault::ExternalEntity);
+    return nullptr;
+}
+
+// Nothing outside the drawing is ever read: no external entity, no DTD, whatever the path.
+xmlParserInputPtr loadNothing(const char*, const char*, xmlParserCtxtPtr) {
+    return nullptr;
+}
+
+messages::XmlFault faultOf(const FirstError& first) {
+    if (first.code == 0) return first.fault.value_or(messages::XmlFault::NotWellFormed);
+    using messages::XmlFault;
+    switch (first.code) {
+        case XML_ERR_NO_MEMORY:
+            return XmlFault::OutOfMemory;
+        case XML_ERR_DOCUMENT_EMPTY:
+            return XmlFault::Empty;
+        case XML_ERR_DOCUMENT_END:
+            return XmlFault::ContentAfterEnd;
+        case XML_ERR_TAG_NAME_MISMATCH:
+            return XmlFault::EndTagMismatch;
+        case XML_ERR_TAG_NOT_FINISHED:
+            return XmlFault::ElementNotClosed;
+        case XML_ERR_ATTRIBUTE_REDEFINED:
+            return XmlFault::AttributeTwice;
+        case XML_ERR_INVALID_CHAR:
+        case XML_ERR_INVALID_ENCODING:
+            return XmlFault::BadCharacter;
+        case XML_ERR_UNSUPPORTED_ENCODING:
+            return XmlFault::UnknownEncoding;
+        case XML_NS_ERR_UNDEFINED_NAMESPACE:
+            return XmlFault::UndeclaredPrefix;
+        case XML_ERR_UNDECLARED_ENTITY:
+        case XML_WAR_UNDECLARED_ENTITY:
+            return XmlFault::UndeclaredEntity;
+        case XML_ERR_ENTITY_LOOP:
+            return XmlFault::EntityLoop;
+        case XML_ERR_ENTITY_IS_EXTERNAL:
+        case XML_ERR_EXT_ENTITY_STANDALONE:
+            return XmlFault::ExternalEntity;
+        case XML_ERR_LT_IN_ATTRIBUTE:
+            return XmlFault::LessThanInAttribute;
+        default:
+            return XmlFault::NotWellFormed;
+    }
+}
+
+// The document's tree, or a ConvertError naming the fault in the reader's words.
+xmlDocPtr parsedXml(std::string_view bytes, const std::string& path) {
+    static const bool loaderSet = (xmlSetExternalEntityLoader(&loadNothing), true);
+    (void)loaderSet;
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr)
+        throw ConvertError(
+            messages::cannotReadDrawing(path, messages::xmlFault(messages::XmlFault::OutOfMemory)));
+    ParseState state;
+    context->_private = &state;
+    context->sax->serror = &keepFirstError;
+    context->sax->getEntity = &getEntity;
+    context->sax->getParameterEntity = &getParameterEntity;
+    context->sax->resolveEntity = &resolveNothing;
+    context->sax->externalSubset = nullptr;
+    // Internal entities are expanded in place, as counted by getEntity; nothing is fetched.
+    xmlDocPtr xml =
+        xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOCDATA);
+    const bool wellFormed = xml != nullptr && context->wellFormed != 0 && !state.first.fault;
+    xmlFreeParserCtxt(context);
+    if (!wellFormed) {
+        if (xml != nullptr) xmlFreeDoc(xml);
+        throw ConvertError(messages::malformedDrawing(path, std::max(1, state.first.line),
+                                                      messages::xmlFault(faultOf(state.first))));
+    }
+    return xml;
 }
 
 }  // namespace
@@ -97,24 +265,7 @@ bool isInherited(std::string_view name) {
 }
 
 Document Document::parse(std::string_view bytes, const std::string& path) {
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (context == nullptr) throw ConvertError(messages::cannotReadDrawing(path, "out of memory"));
-    // The first error is the one that names the fault; libxml2 goes on and reports its echoes.
-    FirstError first;
-    context->_private = &first;
-    context->sax->serror = &keepFirstError;
-    // Entities are expanded (libxml2 bounds their growth); nothing is fetched from the network.
-    xmlDocPtr xml =
-        xmlCtxtReadMemory(context, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOENT | XML_PARSE_NOCDATA);
-    if (xml == nullptr || context->wellFormed == 0) {
-        if (xml != nullptr) xmlFreeDoc(xml);
-        xmlFreeParserCtxt(context);
-        throw ConvertError(messages::malformedDrawing(
-            path, std::max(1, first.line),
-            first.message.empty() ? "not well-formed XML" : first.message));
-    }
-    xmlFreeParserCtxt(context);
+    xmlDocPtr xml = parsedXml(bytes, path);
     const std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> owned(xml, xmlFreeDoc);
 
     const xmlNode* rootNode = xmlDocGetRootElement(xml);
@@ -123,7 +274,8 @@ Document Document::parse(std::string_view bytes, const std::string& path) {
         throw ConvertError(messages::malformedDrawing(
             path, rootNode ? xmlGetLineNo(rootNode) : 1,
             "the root element is <" +
-                std::string(rootNode ? reinterpret_cast<const char*>(rootNode->name) : "") +
+                messages::shownPiece(rootNode ? reinterpret_cast<const char*>(rootNode->name)
+                                              : "") +
                 ">, not <svg>"));
     }
 
@@ -150,7 +302,11 @@ Document Document::parse(std::string_view bytes, const std::string& path) {
         if (element->name == "style") {
             element->text = collapsedText(node);
             const std::string_view type = element->attribute("type");
-            if (type.empty() || type == "text/css") sheet.addRules(element->text);
+            if ((type.empty() || type == "text/css") && !sheet.addRules(element->text)) {
+                throw ConvertError(messages::malformedDrawing(
+                    path, element->line,
+                    "more than " + std::to_string(StyleSheet::kMaxRules) + " style rules"));
+            }
         }
         Element* raw = element.get();
         document.elements_.push_back(std::move(element));
@@ -177,7 +333,13 @@ Document Document::parse(std::string_view bytes, const std::string& path) {
         for (const auto& [name, value] : element->attributes) {
             if (isStyleProperty(name)) element->declared[name] = std::string(trimmed(value));
         }
-        auto declarations = sheet.declarationsFor(*element);
+        std::optional<std::vector<std::pair<std::string, std::string>>> matched =
+            sheet.declarationsFor(*element);
+        if (!matched) {
+            throw ConvertError(messages::malformedDrawing(
+                path, element->line, "style rules that would take too long to match"));
+        }
+        auto declarations = std::move(*matched);
         const auto inStyle = parseDeclarations(element->attribute("style"));
         declarations.insert(declarations.end(), inStyle.begin(), inStyle.end());
         for (const auto& [name, value] : declarations) {

@@ -143,7 +143,7 @@ OutlineFonts::~OutlineFonts() {
 }
 
 double OutlineFonts::lay(const FontRequest& request, std::u32string_view text, double size,
-                         Vec origin, PathData& out) {
+                         Vec origin, PathData& out, std::size_t maxCommands) {
     const FT_Face face = impl_->face(request);
     if (face == nullptr || face->units_per_EM == 0) return -1.0;
     const double scale = size / face->units_per_EM;
@@ -166,6 +166,7 @@ double OutlineFonts::lay(const FontRequest& request, std::u32string_view text, d
             if (sink.open) out.push_back({PathOp::Close, {}});
         }
         pen += slot->advance.x * scale;
+        if (out.size() > maxCommands) break;
     }
     return pen;
 }

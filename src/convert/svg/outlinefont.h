@@ -27,9 +27,10 @@ public:
     // Appends the outlines of `utf8` in the font that matches `request`, `size` user units to
     // the em, its first glyph's origin at `origin` on the baseline (Y down), to `out`, and
     // returns how far the pen moved. Returns a negative value when no font can be had (no
-    // fontconfig match, or FreeType cannot load it): the caller draws the text otherwise.
+    // fontconfig match, or FreeType cannot load it): the caller draws the text otherwise. It
+    // stops after the glyph that makes `out` hold more than `maxCommands`.
     double lay(const FontRequest& request, std::u32string_view text, double size, Vec origin,
-               PathData& out);
+               PathData& out, std::size_t maxCommands);
 
 private:
     struct Impl;

@@ -27,10 +27,15 @@ using Style = std::map<std::string, std::string, std::less<>>;
 
 constexpr double kMmPerPx = 25.4 / 96.0;
 constexpr double kDefaultFontSize = 12.0;
-// Bounds on the work a document may ask for through <use>: nesting, and elements drawn.
+// Bounds on the work a document may ask for through <use> and markers: nesting, elements drawn,
+// and the commands of the paths they paint (each makes a point or more once flattened). A use or
+// a marker is counted in full before it is drawn, so that a fan-out is refused before it costs.
 constexpr std::size_t kMaxUseDepth = 32;
 constexpr std::size_t kMaxElementsDrawn = 1000000;
 constexpr std::size_t kMaxDepth = 1024;
+constexpr std::size_t kMaxCommandsPainted = kMaxPoints;
+// A layer's name is kept this long at most: it is copied to every path of the layer.
+constexpr std::size_t kMaxLayerNameBytes = 256;
 
 struct Context {
     Affine ctm;  // user units to page millimetres
@@ -106,6 +111,17 @@ bool isGraphic(const Element& element) {
            element.name == "image";
 }
 
+// The most an element may cost to draw, each count held just past its budget at most.
+struct Weight {
+    std::size_t elements = 0;
+    std::size_t commands = 0;  // of the paths its shapes paint
+
+    void add(const Weight& more) {
+        elements = std::min(elements + more.elements, kMaxElementsDrawn + 1);
+        commands = std::min(commands + more.commands, kMaxCommandsPainted + 1);
+    }
+};
+
 struct Paint {
     std::optional<Colour> colour;     // none: not painted
     const Element* server = nullptr;  // a gradient or pattern
@@ -169,6 +185,64 @@ private:
         throw ConvertError(messages::malformedDrawing(path_, element.line, what));
     }
 
+    // The budgets: elements entered and glyphs laid out, and commands of the paths painted.
+    void checkElements(const Element& element, std::size_t more) const {
+        if (more > kMaxElementsDrawn - std::min(elementsDrawn_, kMaxElementsDrawn))
+            malformed(element, "more than " + std::to_string(kMaxElementsDrawn) +
+                                   " elements and glyphs to draw (a <use> or a marker draws its "
+                                   "content again)");
+    }
+    void spendElements(const Element& element, std::size_t more) {
+        checkElements(element, more);
+        elementsDrawn_ += more;
+    }
+    // What drawing `weight` more may cost, checked before any of it is drawn.
+    void checkWeight(const Element& element, const Weight& weight) const {
+        checkElements(element, weight.elements);
+        if (weight.commands > commandsLeft())
+            throw ConvertError(messages::drawingTooManyPoints(kMaxCommandsPainted));
+    }
+    void spendCommands(std::size_t more) {
+        commandsPainted_ += more;
+        if (commandsPainted_ > kMaxCommandsPainted)
+            throw ConvertError(messages::drawingTooManyPoints(kMaxCommandsPainted));
+    }
+    std::size_t commandsLeft() const {
+        return kMaxCommandsPainted - std::min(commandsPainted_, kMaxCommandsPainted);
+    }
+
+    // The most that drawing `element` may cost: the elements and glyphs it and its content
+    // enter, what its uses draw, and the commands of the shapes among them. Each element is
+    // counted once; a use that closes a cycle draws nothing.
+    const Weight& weightOf(const Element& element) {
+        if (const auto known = weights_.find(&element); known != weights_.end())
+            return known->second;
+        weights_[&element] = {};  // while it is counted: a cycle through it adds nothing
+        Weight weight{1, isShape(element) ? shapePath(element, LengthContext{}).size() : 0};
+        for (const Element::Piece& piece : element.content) weight.add({glyphsIn(piece), 0});
+        for (const Element* child : element.children) weight.add(weightOf(*child));
+        if (element.name == "use") {
+            std::string_view href = element.attribute("xlink:href");
+            if (href.empty()) href = element.attribute("href");
+            if (const Element* target = document_.referenced(href)) weight.add(weightOf(*target));
+        }
+        return weights_[&element] = weight;
+    }
+
+    // The characters of a piece of text, each of which may be a glyph.
+    static std::size_t glyphsIn(const Element::Piece& piece) {
+        return static_cast<std::size_t>(
+            std::count_if(piece.characters.begin(), piece.characters.end(),
+                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+
+    static std::string layerName(std::string_view label) {
+        if (label.size() <= kMaxLayerNameBytes) return std::string(label);
+        std::size_t cut = kMaxLayerNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
+        return std::string(label.substr(0, cut));
+    }
+
     static std::optional<double> lengthOf(const Element& element, const char* name, LengthAxis axis,
                                           const LengthContext& lengths) {
         const std::string_view text = element.attribute(name);
@@ -182,9 +256,7 @@ private:
 
     // The context of `element` inside `parent`, or none when it and its content draw nothing.
     std::optional<Context> enter(const Element& element, const Context& parent) {
-        if (++elementsDrawn_ > kMaxElementsDrawn)
-            malformed(element, "more than " + std::to_string(kMaxElementsDrawn) +
-                                   " elements to draw (through <use>)");
+        spendElements(element, 1);
         Context context = parent;
         context.style = computedStyle(parent.style, element);
         if (property(context.style, "display", "") == "none") return std::nullopt;
@@ -195,7 +267,7 @@ private:
             context.ctm = context.ctm * parseTransform(element.attribute("transform"));
         if (element.attribute("inkscape:groupmode") == "layer") {
             const std::string_view label = element.attribute("inkscape:label");
-            context.layer = std::string(label.empty() ? element.attribute("id") : label);
+            context.layer = layerName(label.empty() ? element.attribute("id") : label);
         }
         // Masks and filters change what is painted; a link to nothing hides the element.
         for (const char* effect : {"mask", "filter"}) {
@@ -311,6 +383,7 @@ private:
         if (std::find(useStack_.begin(), useStack_.end(), &use) != useStack_.end()) return;
         if (useStack_.size() >= kMaxUseDepth)
             malformed(use, "<use> nested more than " + std::to_string(kMaxUseDepth) + " deep");
+        checkWeight(use, weightOf(*target));
         useStack_.push_back(&use);
         const double x = lengthOf(use, "x", LengthAxis::X, context.lengths).value_or(0);
         const double y = lengthOf(use, "y", LengthAxis::Y, context.lengths).value_or(0);
@@ -422,12 +495,13 @@ private:
                 painted.clips = context.clips;
                 painted.stroked = stroke.colour.has_value();
                 if (painted.stroked) dashesOf(context, painted);
+                spendCommands(painted.path.size());
                 paths_.push_back(std::move(painted));
             }
         }
         if (!context.inMarker && (element.name == "path" || element.name == "line" ||
                                   element.name == "polyline" || element.name == "polygon"))
-            drawMarkers(local, context);
+            drawMarkers(element, local, context);
     }
 
     void dashesOf(const Context& context, PaintedPath& painted) const {
@@ -454,12 +528,28 @@ private:
                              context.ctm.meanScale();
     }
 
-    void drawMarkers(const PathData& local, const Context& context) {
+    void drawMarkers(const Element& element, const PathData& local, const Context& context) {
         const std::vector<MarkerVertex> vertices = markerVertices(local);
         if (vertices.empty()) return;
         const double strokeWidth = parseLength(property(context.style, "stroke-width", "1"),
                                                LengthAxis::Other, context.lengths)
                                        .value_or(1.0);
+        // Every vertex may draw a marker: all of them are counted before the first is drawn.
+        Weight heaviest;
+        for (const char* name : {"marker-start", "marker-mid", "marker-end"}) {
+            const Element* marker = document_.referenced(property(context.style, name, "none"));
+            if (marker != nullptr && marker->name == "marker") {
+                const Weight& weight = weightOf(*marker);
+                heaviest = {std::max(heaviest.elements, weight.elements),
+                            std::max(heaviest.commands, weight.commands)};
+            }
+        }
+        Weight all;
+        for (std::size_t i = 0; i < vertices.size() && heaviest.elements > 0; ++i) {
+            all.add(heaviest);
+            if (all.elements > kMaxElementsDrawn || all.commands > kMaxCommandsPainted) break;
+        }
+        checkWeight(element, all);
         for (const MarkerVertex& vertex : vertices) {
             const char* name = vertex.kind == VertexKind::Start ? "marker-start"
                                : vertex.kind == VertexKind::End ? "marker-end"
@@ -555,6 +645,10 @@ private:
 
     void layText(const Element& element, const Context& context, TextLayout& layout,
                  std::vector<Positions>& positions) {
+        // Each character may be a glyph: all are counted before the first is laid out.
+        std::size_t glyphs = 0;
+        for (const Element::Piece& piece : element.content) glyphs += glyphsIn(piece);
+        spendElements(element, glyphs);
         positions.push_back(positionsOf(element));
         std::u32string run;
         const auto flush = [&] {
@@ -631,11 +725,19 @@ private:
                                                    : static_cast<int>(number(weight, 400));
             const std::string_view style = property(context.style, "font-style", "normal");
             request.italic = style == "italic" || style == "oblique";
-            advance = fonts_.lay(request, run, size, layout.pen, painted.path);
+            advance = fonts_.lay(request, run, size, layout.pen, painted.path, commandsLeft());
         }
         // Without a font to be had, the single-stroke font draws the run.
         const bool outlined = advance >= 0;
-        if (!outlined) advance = layStrokes(run, size, layout.pen, painted.path);
+        if (!outlined) {
+            // The single-stroke font's glyphs are known: the run is counted before it is laid.
+            const std::size_t commands = strokeCommands(run);
+            if (commands > commandsLeft())
+                throw ConvertError(messages::drawingTooManyPoints(kMaxCommandsPainted));
+            painted.path.reserve(commands);
+            advance = layStrokes(run, size, layout.pen, painted.path, commandsLeft());
+        }
+        spendCommands(painted.path.size());
         layout.pen.x += advance;
         if (!visible(context) || painted.path.empty()) return;
         const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
@@ -652,8 +754,23 @@ private:
         layout.chunk.push_back(std::move(painted));
     }
 
-    // The run in the single-stroke font, capitals about 0.7 em high; returns its advance.
-    static double layStrokes(const std::u32string& run, double size, Vec origin, PathData& out) {
+    // The commands the run makes in the single-stroke font.
+    static std::size_t strokeCommands(const std::u32string& run) {
+        const StrokeFont& font = StrokeFont::standard();
+        std::size_t commands = 0;
+        for (const char32_t c : run) {
+            const StrokeGlyph* glyph = c < 0x80 ? font.glyph(static_cast<char>(c)) : nullptr;
+            if (glyph == nullptr) continue;
+            for (const auto& stroke : glyph->strokes)
+                commands += stroke.size() == 1 ? 2 : stroke.size();
+        }
+        return commands;
+    }
+
+    // The run in the single-stroke font, capitals about 0.7 em high; returns its advance. It stops
+    // once `out` holds more than `maxCommands`.
+    static double layStrokes(const std::u32string& run, double size, Vec origin, PathData& out,
+                             std::size_t maxCommands) {
         const StrokeFont& font = StrokeFont::standard();
         const double unit = size * 0.7 / StrokeFont::kCapHeight;
         double penX = origin.x;
@@ -669,6 +786,7 @@ private:
                 if (stroke.size() == 1) out.push_back({PathOp::Close, {}});
             }
             penX += (glyph->right - glyph->left) * unit;
+            if (out.size() > maxCommands) break;
         }
         return penX - origin.x;
     }
@@ -725,6 +843,7 @@ private:
             if (visibility == "hidden" || visibility == "collapse") continue;
             region->shapes.push_back({transformed(shapePath(*shape, context.lengths), childMap),
                                       property(style, "clip-rule", "nonzero") == "evenodd"});
+            spendCommands(region->shapes.back().path.size());
         }
         clipStack_.pop_back();
         return region;
@@ -769,6 +888,8 @@ private:
     std::vector<const Element*> useStack_;
     std::vector<const Element*> clipStack_;
     std::size_t elementsDrawn_ = 0;
+    std::size_t commandsPainted_ = 0;
+    std::map<const Element*, Weight> weights_;  // weightOf's, once counted
     std::size_t depth_ = 0;
 };
 

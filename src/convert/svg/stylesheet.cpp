@@ -2,6 +2,7 @@
 #include "convert/svg/stylesheet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <sstream>
 
@@ -33,6 +34,12 @@ std::string withoutComments(std::string_view css) {
     return text;
 }
 
+template <typename Map>
+const std::vector<std::size_t>* rulesOf(const Map& map, std::string_view key) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : &found->second;
+}
+
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
 }
@@ -62,16 +69,16 @@ std::vector<std::pair<std::string, std::string>> parseDeclarations(std::string_v
     return declarations;
 }
 
-void StyleSheet::addRules(std::string_view text) {
+bool StyleSheet::addRules(std::string_view text) {
     const std::string css = withoutComments(text);
     std::size_t at = 0;
     while (at < css.size()) {
         const std::size_t open = css.find('{', at);
-        if (open == std::string::npos) return;
+        if (open == std::string::npos) return true;
         std::size_t close = css.find('}', open);
         if (close == std::string::npos) close = css.size();
         const std::string_view prelude = trimmed(std::string_view(css).substr(at, open - at));
-        const auto declarations =
+        auto declarations =
             parseDeclarations(std::string_view(css).substr(open + 1, close - open - 1));
         at = close + 1;
         if (prelude.empty() || prelude.front() == '@') {
@@ -85,6 +92,8 @@ void StyleSheet::addRules(std::string_view text) {
             }
             continue;
         }
+        const std::size_t block = blocks_.size();
+        blocks_.push_back(std::move(declarations));
         std::stringstream selectors{std::string(prelude)};
         std::string selector;
         while (std::getline(selectors, selector, ',')) {
@@ -121,34 +130,71 @@ void StyleSheet::addRules(std::string_view text) {
                 i = nameEnd;
             }
             if (!supported) continue;
+            if (rules_.size() >= kMaxRules) return false;
             rule.order = rules_.size();
-            rule.declarations = declarations;
+            rule.block = block;
             rules_.push_back(std::move(rule));
+            index(rules_.size() - 1);
         }
+    }
+    return true;
+}
+
+void StyleSheet::index(std::size_t at) {
+    const Rule& rule = rules_[at];
+    if (!rule.id.empty()) {
+        byId_[rule.id].push_back(at);
+    } else if (!rule.classes.empty()) {
+        byClass_[rule.classes.front()].push_back(at);
+    } else if (!rule.type.empty() && rule.type != "*") {
+        byType_[rule.type].push_back(at);
+    } else {
+        universal_.push_back(at);
     }
 }
 
-std::vector<std::pair<std::string, std::string>> StyleSheet::declarationsFor(
-    const Element& element) const {
-    std::vector<const Rule*> matching;
+std::optional<std::vector<std::pair<std::string, std::string>>> StyleSheet::declarationsFor(
+    const Element& element) {
     std::vector<std::string> classes;
     std::stringstream words{std::string(element.attribute("class"))};
-    for (std::string word; words >> word;) classes.push_back(word);
-    for (const Rule& rule : rules_) {
-        if (!rule.type.empty() && rule.type != "*" && rule.type != element.name) continue;
-        if (!rule.id.empty() && rule.id != element.attribute("id")) continue;
-        if (!std::all_of(rule.classes.begin(), rule.classes.end(), [&](const std::string& c) {
-                return std::find(classes.begin(), classes.end(), c) != classes.end();
-            }))
-            continue;
-        matching.push_back(&rule);
+    for (std::string word; words >> word;) {
+        if (std::find(classes.begin(), classes.end(), word) == classes.end())
+            classes.push_back(word);
     }
-    std::stable_sort(matching.begin(), matching.end(),
-                     [](const Rule* a, const Rule* b) { return a->specificity < b->specificity; });
+    std::vector<const std::vector<std::size_t>*> candidates = {
+        rulesOf(byId_, element.attribute("id")), rulesOf(byType_, element.name), &universal_};
+    for (const std::string& name : classes) candidates.push_back(rulesOf(byClass_, name));
+
+    std::vector<const Rule*> matching;
+    for (const std::vector<std::size_t>* list : candidates) {
+        if (list == nullptr) continue;
+        work_ += list->size();
+        if (work_ > kMaxMatchingWork) return std::nullopt;
+        for (const std::size_t at : *list) {
+            const Rule& rule = rules_[at];
+            if (!rule.type.empty() && rule.type != "*" && rule.type != element.name) continue;
+            if (!rule.id.empty() && rule.id != element.attribute("id")) continue;
+            if (!std::all_of(rule.classes.begin(), rule.classes.end(), [&](const std::string& c) {
+                    return std::find(classes.begin(), classes.end(), c) != classes.end();
+                }))
+                continue;
+            matching.push_back(&rule);
+        }
+    }
+    // Sorting them is work too: about n log n comparisons.
+    work_ += matching.size() * static_cast<std::size_t>(std::bit_width(matching.size()));
+    if (work_ > kMaxMatchingWork) return std::nullopt;
+    std::sort(matching.begin(), matching.end(), [](const Rule* a, const Rule* b) {
+        return a->specificity != b->specificity ? a->specificity < b->specificity
+                                                : a->order < b->order;
+    });
     std::vector<std::pair<std::string, std::string>> declarations;
-    for (const Rule* rule : matching)
-        declarations.insert(declarations.end(), rule->declarations.begin(),
-                            rule->declarations.end());
+    for (const Rule* rule : matching) {
+        const auto& block = blocks_[rule->block];
+        work_ += block.size();
+        if (work_ > kMaxMatchingWork) return std::nullopt;
+        declarations.insert(declarations.end(), block.begin(), block.end());
+    }
     return declarations;
 }
 

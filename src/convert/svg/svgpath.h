@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "convert/geometry.h"
+
 namespace steptrace::convert::svg {
 
 struct Vec {
@@ -48,7 +50,7 @@ PathData transformed(PathData path, const Affine& map);
 
 // Points the flattening, dashing and clipping of one drawing may make: a bound on memory and
 // time.
-inline constexpr std::size_t kMaxPoints = 4000000;
+inline constexpr std::size_t kMaxPoints = kMaxDrawingPoints;
 
 // The polylines of `path`, each curve within `tolerance` of it. `budget` counts the points
 // that may still be made (kMaxPoints for a drawing); it throws ConvertError when they run out.

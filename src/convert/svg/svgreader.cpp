@@ -2,13 +2,9 @@
 // flattened, dashed and clipped, and the page turned Y up.
 #include "convert/svg/svgreader.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
-#include "convert/converterror.h"
+#include "convert/drawingfile.h"
 #include "convert/pageclip.h"
 #include "convert/reach.h"
 #include "convert/svg/dashes.h"
@@ -19,20 +15,6 @@
 namespace steptrace::convert {
 
 namespace {
-
-// Larger than any drawing for a plotter; a bound on memory before the XML is parsed.
-constexpr std::streamoff kMaxFileBytes = 64 << 20;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw ConvertError(messages::cannotReadDrawing(path, std::strerror(errno)));
-    if (in.tellg() > kMaxFileBytes)
-        throw ConvertError(messages::cannotReadDrawing(path, "larger than 64 MiB"));
-    in.seekg(0);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ConvertError(messages::cannotReadDrawing(path, std::strerror(errno)));
-    return bytes;
-}
 
 // Every curve lies within the hull of its control points, so their extent bounds the drawing's.
 // It is checked against a plot's reach before any curve is flattened (a huge curve would be
@@ -162,7 +144,7 @@ DrawingMm readSvgText(std::string_view bytes, const std::string& path,
 }
 
 DrawingMm readSvg(const std::string& path, const ConvertOptions& options) {
-    return readSvgText(readBytes(path), path, options);
+    return readSvgText(readDrawingBytes(path), path, options);
 }
 
 }  // namespace steptrace::convert
