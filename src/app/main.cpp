@@ -60,9 +60,9 @@ int main(int argc, char* argv[]) {
     // run with where the head is, without asking.
     if (const char* answer = std::getenv("STEPTRACE_CONTINUE"); answer != nullptr) {
         const auto headAt = QByteArray(answer) == "start"
-                                ? steptrace::ui::TForm1::HeadAt::PlotStart
-                                : steptrace::ui::TForm1::HeadAt::WhereItStopped;
-        Form1.setContinueBox([headAt](const QString&) { return std::optional(headAt); });
+                                ? steptrace::ui::TForm1::ContinueAnswer::PlotStart
+                                : steptrace::ui::TForm1::ContinueAnswer::WhereItStopped;
+        Form1.setContinueBox([headAt](const QString&) { return headAt; });
     }
     steptrace::ui::DrawingHooks hooks = steptrace::ui::drawingHooksFor(Form1);
     hooks.timelineMs = [&schedule] { return schedule.timelineMs(); };

@@ -43,6 +43,7 @@ FromRecordPreview previewFromRecord(const FromRecordRequest& request) {
     preview.travelMoves = static_cast<std::int32_t>(plan.records.size());
     preview.path = std::move(full.path);
     preview.recordStartMs = target.startMs;
+    preview.records = std::move(full.records);
     fromRecord.start();
     while (!(fromRecord.started() && motion.phase() != RunPhase::Running) && clock.step()) {
         fromRecord.afterTick();

@@ -8,6 +8,7 @@
 #include "motion/machine.h"
 #include "plotter/pathrecorder.h"
 #include "plotter/plottermodel.h"
+#include "plotter/twinrun.h"
 
 namespace steptrace {
 
@@ -22,6 +23,8 @@ struct FromRecordPreview {
     // it started the record.
     std::vector<PathVertex> path;
     std::int64_t recordStartMs = 0;
+    // When that run armed and ended each record, for the progress of the run from the record.
+    std::vector<TwinRecord> records;
 };
 
 // What a start from a record starts from, copied out of the running program.

@@ -158,6 +158,10 @@ std::string loadStopsRun() {
     return "A plot is running. Loading a file stops it. Stop the run and load?";
 }
 
+std::string loadPlotFirst() {
+    return "Load a plot file first";
+}
+
 std::string startBeyondTravel(std::int32_t startX, std::int32_t startY, std::int32_t maxX,
                               std::int32_t maxY) {
     return "The start (" + std::to_string(startX) + ", " + std::to_string(startY) +
@@ -406,6 +410,36 @@ std::string plotChangedSinceRun(std::string_view file) {
 std::string continueRun(std::string_view file, std::int32_t record, std::int32_t records) {
     return "Continue " + std::string(file) + " from record " + std::to_string(record) + " of " +
            std::to_string(records) + "?";
+}
+
+std::string runCutOff(std::string_view when, CutOffState state, std::int32_t record,
+                      std::int32_t records, std::int64_t timeLeftMs) {
+    const char* stood = state == CutOffState::Running  ? "running"
+                        : state == CutOffState::Paused ? "paused"
+                                                       : "stopped";
+    std::string text = "The last run did not end. It was last recorded at " + std::string(when) +
+                       ", " + stood + " at record " + std::to_string(record) + " of " +
+                       std::to_string(records) +
+                       ". Left: " + groupedThousands(records - record + 1) + " records";
+    if (timeLeftMs >= 0) text += ", about " + durationText(timeLeftMs);
+    return text + ".";
+}
+
+std::string whereIsTheHead() {
+    return "Where is the head now? If unsure (after a power cut, or on the simulated plotter), "
+           "move it to the plot's start and choose \"At the plot's start\".";
+}
+
+std::string journalDiscarded() {
+    return "The run that did not end was discarded.";
+}
+
+std::string durationText(std::int64_t ms) {
+    const std::int64_t seconds = (ms + 500) / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
 }
 
 std::string pausedResumeOrStop(std::int32_t record, std::int32_t records) {

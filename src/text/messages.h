@@ -74,6 +74,8 @@ std::string applicationTitle(std::string_view programPath);
 std::string drawingNotSaved(std::string_view path);
 // Asked before a load ends the running plot.
 std::string loadStopsRun();
+// "Start plotter" or "Start from record…" with no plot loaded.
+std::string loadPlotFirst();
 // The drawing window's plotter settings put the start beyond the travel area's hard stops.
 std::string startBeyondTravel(std::int32_t startX, std::int32_t startY, std::int32_t maxX,
                               std::int32_t maxY);
@@ -166,6 +168,18 @@ std::string fileTooLarge(std::int64_t maxBytes);
 std::string journalDoesNotFit(std::string_view why);
 // The offer at start-up: "Continue <file> from record k of n?".
 std::string continueRun(std::string_view file, std::int32_t record, std::int32_t records);
+// How the run stood when the journal was last written.
+enum class CutOffState { Running, Paused, Stopped };
+// Before the offer: that the last run did not end, when its journal was last written (`when`),
+// how it stood then and what is left of it (`timeLeftMs` below 0: not known).
+std::string runCutOff(std::string_view when, CutOffState state, std::int32_t record,
+                      std::int32_t records, std::int64_t timeLeftMs);
+// After the offer: where the head may be, and the safe answer.
+std::string whereIsTheHead();
+// The operator discarded the journal of the run that did not end.
+std::string journalDiscarded();
+// A duration as h:mm:ss, to the nearest second.
+std::string durationText(std::int64_t ms);
 
 // The job file: a malformed job with the place, "<path>: line 3: <detail>" (no line: 0).
 std::string malformedJob(std::string_view path, std::int64_t line, std::string_view detail);

@@ -9,6 +9,7 @@
 
 #include "plot/recordtable.h"
 #include "plotter/plottermodel.h"
+#include "text/messages.h"
 
 namespace steptrace::ui {
 
@@ -55,11 +56,7 @@ QString plotWarning(const TwinRun& run, const PlotterGeometry& geometry) {
 }  // namespace
 
 QString formatDuration(std::int64_t ms) {
-    const std::int64_t seconds = (ms + 500) / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QString::fromStdString(messages::durationText(ms));
 }
 
 std::int32_t recordsBelow(std::int32_t index) {

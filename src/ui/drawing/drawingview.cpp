@@ -246,9 +246,28 @@ QImage DrawingView::renderImage(int widthPx) const {
     return image;
 }
 
+// The drawing, the start it is drawn from and the head; the travel area while nothing is drawn.
+QRectF DrawingView::fitBounds() const {
+    if (previewPath_.empty() && trail_.empty()) return worldBounds();
+    double left = area_.startX, right = area_.startX, bottom = area_.startY, top = area_.startY;
+    const auto take = [&](double x, double y) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    };
+    if (!previewPath_.empty()) {
+        take(previewBounds_.left(), previewBounds_.top());
+        take(previewBounds_.right(), previewBounds_.bottom());
+    }
+    for (const TrailPoint& point : trail_) take(point.x, point.y);
+    take(head_.x, head_.y);
+    return QRectF(QPointF(left, bottom), QPointF(right, top));
+}
+
 void DrawingView::fitToWindow() {
     placedByOperator_ = false;
-    const QRectF bounds = worldBounds();
+    const QRectF bounds = fitBounds();
     const double usableW = std::max(1.0, width() - 2 * std::max(width() * kFitMargin, kLabelRoomX));
     const double top = std::max(height() * kFitMargin, kLabelRoomTop);
     const double bottom = std::max(height() * kFitMargin, kLabelRoomBottom);

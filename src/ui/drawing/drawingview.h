@@ -128,6 +128,8 @@ private:
     static QRect headRect(const HeadSnapshot& head, const QTransform& toWidget);
     QRect captionRect() const;
     QRectF worldBounds() const;
+    // What "Fit to window" shows.
+    QRectF fitBounds() const;
     // The drawing an image of the whole takes in: worldBounds() and the trail.
     QRectF drawingBounds() const;
     QTransform worldToImage(int widthPx) const;

@@ -152,8 +152,8 @@ void DrawingWindow::createLayout() {
     layout->addWidget(View, 1);
     layout->addWidget(sidePanel);
 
-    FitButton->setToolTip(
-        QStringLiteral("Shows the whole travel area and drawing (0 in the view)"));
+    FitButton->setToolTip(QStringLiteral(
+        "Shows the whole drawing and the travel to it from the start (0 in the view)"));
     connect(FitButton, &QPushButton::clicked, View, &DrawingView::fitToWindow);
     createExportMenus();
     connect(ImportButton, &QPushButton::clicked, this, &DrawingWindow::chooseImport);
@@ -168,7 +168,7 @@ void DrawingWindow::createLayout() {
 
 void DrawingWindow::setPauseAction(QAction* pause) {
     const auto follow = [this, pause] {
-        PauseButton->setText(pause->text() + QStringLiteral(" (F8)"));
+        PauseButton->setText(pause->iconText() + QStringLiteral(" (F8)"));
         PauseButton->setEnabled(pause->isEnabled());
     };
     follow();
@@ -251,7 +251,7 @@ void DrawingWindow::setDefaultDialogs() {
     };
     saveChooser_ = [this](const QString& suggested) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save plot file"), suggested,
-                                            QStringLiteral("Plot files (*.mind);;All files (*)"));
+                                            QStringLiteral("Plot file (*.mind);;All files (*)"));
     };
     exportChooser_ = [this](const QString& title, const QString& startPath, const QString& filter) {
         return QFileDialog::getSaveFileName(this, title, startPath, filter);
@@ -272,6 +272,7 @@ void DrawingWindow::plotLoaded() {
 }
 
 void DrawingWindow::startOver() {
+    endContinuation();
     live_ = false;
     runShown_ = false;
     endRunPath();
@@ -328,6 +329,10 @@ void DrawingWindow::showLoaded() {
 }
 
 void DrawingWindow::showFromRecord(const FromRecordPreview& preview) {
+    showFromRecordView(preview);
+}
+
+void DrawingWindow::showFromRecordView(const FromRecordPreview& preview) {
     const PathVertex recordStart{preview.originX + preview.toX, preview.originY + preview.toY,
                                  false, preview.recordStartMs};
     std::vector<PathVertex> done;
@@ -342,7 +347,12 @@ void DrawingWindow::showFromRecord(const FromRecordPreview& preview) {
     Figures->showFromRecord(preview.record, preview.durationMs);
 }
 
+// The dialog closed: the whole plot again, or the run from a record going on.
 void DrawingWindow::endFromRecord() {
+    if (continuation_) {
+        showFromRecordView(continuation_->preview);
+        return;
+    }
     View->clearFromRecord();
     Figures->clearFromRecord();
     if (imported_) {
@@ -350,6 +360,13 @@ void DrawingWindow::endFromRecord() {
     } else {
         showLoaded();
     }
+}
+
+void DrawingWindow::endContinuation() {
+    if (!continuation_) return;
+    continuation_.reset();
+    View->clearFromRecord();
+    Figures->clearFromRecord();
 }
 
 void DrawingWindow::importDrawing(const QString& path, const convert::ConvertOptions& options) {
@@ -390,18 +407,19 @@ void DrawingWindow::showImport() {
     withMachine([&] { geometry = plotter_.geometry(); });
     View->setPreviewPath(imported_->preview.path);
     Figures->showPreview(imported_->preview, imported_->records, geometry);
-    ImportInfo->setText(QStringLiteral("Imported drawing, not loaded: %1\n"
-                                       "%2 \u00d7 %3 mm, %4 \u00d7 %5 steps, %6 at speed %7\n"
-                                       "Save it as a plot file, then load it with \"Load file\".\n"
-                                       "(converted and previewed in %8 ms)")
-                            .arg(QFileInfo(imported_->sourcePath).fileName())
-                            .arg(figures.size_mm[0], 0, 'f', 1)
-                            .arg(figures.size_mm[1], 0, 'f', 1)
-                            .arg(figures.size_steps[0])
-                            .arg(figures.size_steps[1])
-                            .arg(formatDuration(figures.run_ms))
-                            .arg(speedNameOf(imported_->speedFactor))
-                            .arg(importMs_));
+    ImportInfo->setText(
+        QStringLiteral("Imported drawing, not loaded: %1\n"
+                       "%2 \u00d7 %3 mm, %4 \u00d7 %5 steps, %6 at speed %7\n"
+                       "\"Load for plotting\" saves it as a plot file and loads it.\n"
+                       "(converted and previewed in %8 ms)")
+            .arg(QFileInfo(imported_->sourcePath).fileName())
+            .arg(figures.size_mm[0], 0, 'f', 1)
+            .arg(figures.size_mm[1], 0, 'f', 1)
+            .arg(figures.size_steps[0])
+            .arg(figures.size_steps[1])
+            .arg(formatDuration(figures.run_ms))
+            .arg(speedNameOf(imported_->speedFactor))
+            .arg(importMs_));
     ImportInfo->show();
     showLayers();
     Figures->PlotBox->setTitle(QStringLiteral("Imported drawing (not loaded)"));
@@ -515,6 +533,7 @@ void DrawingWindow::chooseLoadForPlotting() {
 }
 
 void DrawingWindow::runStarted() {
+    endContinuation();
     dropImport();
     View->clearTrail();
     TrailPoint head{};
@@ -530,11 +549,26 @@ void DrawingWindow::runStarted() {
     refresh();
 }
 
+void DrawingWindow::runStartedFromRecord(const FromRecordPreview& preview) {
+    runStarted();
+    Continuation continuation;
+    continuation.preview = preview;
+    continuation.twin.records = std::move(continuation.preview.records);
+    continuation.twin.endMs =
+        continuation.twin.records.empty() ? 0 : continuation.twin.records.back().endMs;
+    continuation.travelMs = std::max<std::int64_t>(
+        0, preview.durationMs - (continuation.twin.endMs - preview.recordStartMs));
+    continuation_ = std::move(continuation);
+    showFromRecordView(continuation_->preview);
+    refresh();
+}
+
 void DrawingWindow::runStopped() {
     // The last look: the head where "stop" left it, and the elapsed time at the stop.
     stopped_ = live_;
     refresh();
     live_ = false;
+    endContinuation();
     endRunPath();
     // The next run starts from where this one left the machine.
     startPreview();
@@ -590,6 +624,7 @@ void DrawingWindow::refresh() {
     // The run changed the machine (the head, the step lines, directions a switch rewrote):
     // the preview is the next run's again.
     if (runEnded) {
+        endContinuation();
         endRunPath();
         startPreview();
     }
@@ -604,12 +639,29 @@ void DrawingWindow::refresh() {
 
 void DrawingWindow::showProgress(std::int32_t position, std::int32_t endPosition) {
     const std::int32_t records = recordsBelow(endPosition);
-    const std::int32_t record = std::clamp(recordsBelow(position) + 1, 1, std::max(1, records));
+    std::int32_t record = std::clamp(recordsBelow(position) + 1, 1, std::max(1, records));
     std::int64_t timeLeftMs = -1;
     std::int32_t permille = -1;
-    if (const std::optional<TwinRun>& twin = preview_.result()) {
-        const RunProgress progress = runProgress(
-            *twin, position, endPosition, hooks_.timelineMs ? runTimelineMs_ : runElapsedMs_);
+    const std::int64_t runMs = hooks_.timelineMs ? runTimelineMs_ : runElapsedMs_;
+    if (continuation_) {
+        // Told on the continuation's timeline: its travel and pen settle, then the
+        // uninterrupted run's from the record's start on.
+        const Continuation& c = *continuation_;
+        if (position < positionsFor(c.preview.record - 1)) {
+            record = c.preview.record;
+            timeLeftMs = std::max<std::int64_t>(0, c.preview.durationMs - runMs);
+        } else {
+            timeLeftMs = runProgress(c.twin, position, endPosition,
+                                     c.preview.recordStartMs + runMs - c.travelMs)
+                             .timeLeftMs;
+        }
+        permille =
+            c.preview.durationMs > 0
+                ? static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                      (c.preview.durationMs - timeLeftMs) * 1000 / c.preview.durationMs, 0, 1000))
+                : 1000;
+    } else if (const std::optional<TwinRun>& twin = preview_.result()) {
+        const RunProgress progress = runProgress(*twin, position, endPosition, runMs);
         timeLeftMs = progress.timeLeftMs;
         permille = progress.permille;
     }
@@ -636,7 +688,8 @@ void DrawingWindow::updateCaption() {
             caption +=
                 stopped_ ? QStringLiteral(" \u00b7 stopped") : QStringLiteral(" \u00b7 run ended");
         } else if (live_) {
-            caption += QStringLiteral(" \u00b7 drawing");
+            caption += hooks_.runPaused && hooks_.runPaused() ? QStringLiteral(" \u00b7 paused")
+                                                              : QStringLiteral(" \u00b7 drawing");
         }
     }
     View->setCaption(caption);

@@ -42,7 +42,10 @@ namespace steptrace::ui {
 
 // What the window asks of the program that runs the plot.
 struct DrawingHooks {
-    std::function<bool()> runActive;        // a run is going on: the axes are armed
+    // A run is going on: the axes are armed, or the run is paused. A paused run is a run: the
+    // settings, "Home" and the import stay locked and the preview waits for its end.
+    std::function<bool()> runActive;
+    std::function<bool()> runPaused;        // the run is paused; none: runs are never paused
     std::function<std::int64_t()> clockMs;  // the run's clock; none: the steady clock
     // Where the machine and the plotter are reached while handlers may run elsewhere; none:
     // the handlers run on the window's own thread.
@@ -160,6 +163,9 @@ public slots:
     void plotEdited();
     // "Start plotter": the trail starts over at the head.
     void runStarted();
+    // A run from a record began: the trail starts over at the head, and until the run ends the
+    // view shows the travel and the rest of the plot, and the progress counts from the record.
+    void runStartedFromRecord(const steptrace::FromRecordPreview& preview);
     // "stop": the trail and progress stay as they are.
     void runStopped();
     // The port device of a base was opened (called inside a tick): the simulated plotter opens
@@ -198,6 +204,8 @@ private:
     // The files savePlotFile writes for `path`; throws std::runtime_error with the message.
     std::vector<QString> writeImport(const QString& path);
     void showProgress(std::int32_t position, std::int32_t endPosition);
+    void showFromRecordView(const steptrace::FromRecordPreview& preview);
+    void endContinuation();
     void updateCaption();
     void createExportMenus();
     void chooseExport(const ExportFormat& format, QString& lastFolder,
@@ -225,6 +233,14 @@ private:
     std::int64_t runStartTimelineMs_ = 0;  // on the run's timeline
     std::int64_t runElapsedMs_ = 0;        // frozen when the run ends
     std::int64_t runTimelineMs_ = 0;       // the run's time on its timeline, frozen when it ends
+    // A run from a record, while it goes on: what it does, the uninterrupted run's records and
+    // end for its progress, and how long its travel and pen settle take before the record.
+    struct Continuation {
+        FromRecordPreview preview;
+        TwinRun twin;
+        std::int64_t travelMs = 0;
+    };
+    std::optional<Continuation> continuation_;
     std::optional<ImportedDrawing> imported_;
     std::int64_t importMs_ = 0;  // how long the conversion and its preview took
     QString lastSaved_;          // the plot file the last save wrote first

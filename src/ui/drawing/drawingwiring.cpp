@@ -1,6 +1,7 @@
 // The drawing window's wiring to the main window and the port devices.
 #include "ui/drawing/drawingwiring.h"
 
+#include <QEvent>
 #include <QScreen>
 #include <algorithm>
 #include <utility>
@@ -9,7 +10,8 @@ namespace steptrace::ui {
 
 DrawingHooks drawingHooksFor(TForm1& form, std::function<std::int64_t()> clockMs) {
     DrawingHooks hooks;
-    hooks.runActive = [&form] { return form.plotRunning(); };
+    hooks.runActive = [&form] { return form.plotRunning() || form.runPaused(); };
+    hooks.runPaused = [&form] { return form.runPaused(); };
     hooks.clockMs = std::move(clockMs);
     hooks.gate = &form.gate();
     hooks.keptAxisWaits = [&form] { return form.keptAxisWaits(); };
@@ -24,8 +26,8 @@ void connectDrawingWindow(TForm1& form, DrawingWindow& drawing, CommandedPortFac
     QObject::connect(&form, &TForm1::plotEdited, &drawing, &DrawingWindow::plotEdited);
     QObject::connect(&form, &TForm1::runStarted, &drawing, &DrawingWindow::runStarted);
     QObject::connect(&form, &TForm1::runStopped, &drawing, &DrawingWindow::runStopped);
-    // A run from a record draws its trail and path as any run does.
-    QObject::connect(&form, &TForm1::runStartedFromRecord, &drawing, &DrawingWindow::runStarted);
+    QObject::connect(&form, &TForm1::runStartedFromRecord, &drawing,
+                     &DrawingWindow::runStartedFromRecord);
     if (form.PauseAction) drawing.setPauseAction(form.PauseAction);
     QObject::connect(&form, &TForm1::fromRecordPreviewed, &drawing, &DrawingWindow::showFromRecord);
     QObject::connect(&form, &TForm1::fromRecordPreviewEnded, &drawing,
@@ -53,12 +55,10 @@ struct Place {
     QPoint preferred;
 };
 
-}  // namespace
-
 // The first free area, in the order right, below, left, above, where the window fits at its
 // size; else the one where it shows the largest view without going below its least size (the
 // view shrinks, the side panel keeps its size); else over the main window, on the screen.
-void placeBeside(const TForm1& form, DrawingWindow& drawing) {
+void placeNow(const TForm1& form, DrawingWindow& drawing) {
     const QRect main = form.frameGeometry();
     const QScreen* screen = form.screen();
     if (!screen) {
@@ -106,6 +106,37 @@ void placeBeside(const TForm1& form, DrawingWindow& drawing) {
                             std::max(area.left(), area.right() + 1 - outer.width())),
                  std::clamp(preferred.y(), area.top(),
                             std::max(area.top(), area.bottom() + 1 - outer.height())));
+}
+
+// Places the drawing window once more as it is first shown: by then a window manager has
+// framed the main window, and the frames' sizes are known.
+class PlaceOnFirstShow : public QObject {
+public:
+    PlaceOnFirstShow(const TForm1& form, DrawingWindow& drawing) : QObject(&drawing), form_(form) {
+        setObjectName(QStringLiteral("PlaceOnFirstShow"));
+        drawing.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            placeNow(form_, static_cast<DrawingWindow&>(*watched));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    const TForm1& form_;
+};
+
+}  // namespace
+
+void placeBeside(const TForm1& form, DrawingWindow& drawing) {
+    placeNow(form, drawing);
+    if (!drawing.isVisible() && !drawing.findChild<QObject*>(QStringLiteral("PlaceOnFirstShow"),
+                                                             Qt::FindDirectChildrenOnly)) {
+        new PlaceOnFirstShow(form, drawing);
+    }
 }
 
 }  // namespace steptrace::ui

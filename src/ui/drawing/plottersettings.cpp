@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QWheelEvent>
 #include <string>
 
 #include "text/messages.h"
@@ -18,8 +19,22 @@ constexpr int kMaxTravel = 1'000'000;
 // Two seconds outlast the slowest pen lift; longer only delays every resume.
 constexpr int kMaxPenSettleMs = 2000;
 
+// The wheel scrolls the side panel over a box until the box has the focus: a number never
+// changes under a pointer that only passed over it.
+class FocusedWheelSpinBox : public QSpinBox {
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        if (hasFocus()) {
+            QSpinBox::wheelEvent(event);
+        } else {
+            event->ignore();
+        }
+    }
+};
+
 QSpinBox* makeBox(const char* name, int minimum, int maximum) {
-    auto* box = new QSpinBox;
+    auto* box = new FocusedWheelSpinBox;
+    box->setFocusPolicy(Qt::StrongFocus);
     box->setObjectName(QString::fromLatin1(name));
     box->setRange(minimum, maximum);
     box->setSuffix(QStringLiteral(" steps"));

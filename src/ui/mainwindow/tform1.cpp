@@ -19,11 +19,13 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -102,16 +104,24 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 QRadioButton* makeRadio(QGroupBox* group, const char* name, const QString& caption,
                         const QRect& geometry) {
-    auto* radio = place(new QRadioButton(caption, group), name, geometry);
-    // Only the selected radio button of a group is a tab stop.
-    const auto followSelection = [radio](bool selected) {
+    return place(new QRadioButton(caption, group), name, geometry);
+}
+
+// One radio button of a group is a tab stop: the selected one, or the first while none is,
+// so that Tab reaches every group and the arrow keys move within it.
+void keepOneTabStop(QRadioButton* first, QRadioButton* second) {
+    const auto setTabStop = [](QRadioButton* radio, bool stop) {
         const int policy = radio->focusPolicy();
         radio->setFocusPolicy(
-            Qt::FocusPolicy(selected ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
+            Qt::FocusPolicy(stop ? policy | Qt::TabFocus : policy & ~Qt::TabFocus));
     };
-    followSelection(false);
-    QObject::connect(radio, &QRadioButton::toggled, radio, followSelection);
-    return radio;
+    const auto follow = [first, second, setTabStop] {
+        setTabStop(first, first->isChecked() || !second->isChecked());
+        setTabStop(second, second->isChecked());
+    };
+    follow();
+    QObject::connect(first, &QRadioButton::toggled, first, follow);
+    QObject::connect(second, &QRadioButton::toggled, second, follow);
 }
 
 QLineEdit* makeEdit(QWidget* parent, const char* name, const QRect& geometry) {
@@ -191,6 +201,8 @@ void TForm1::createControls() {
                       {128, 192, 97, 89});
     RadioButton3 = makeRadio(GroupBox2, "RadioButton3", QStringLiteral("Y cw"), {16, 24, 57, 17});
     RadioButton4 = makeRadio(GroupBox2, "RadioButton4", QStringLiteral("Y ccw"), {16, 56, 57, 17});
+    keepOneTabStop(RadioButton1, RadioButton2);
+    keepOneTabStop(RadioButton3, RadioButton4);
 
     Button1 = makeButton(client, "Button1", QStringLiteral("Start plotter"), {72, 56, 75, 25});
     Button3 = makeButton(client, "Button3", QStringLiteral("stop"), {64, 112, 75, 25});
@@ -208,6 +220,17 @@ void TForm1::createMenus() {
     File1->setObjectName(QStringLiteral("File1"));
     Loadfile1 =
         addCommand(File1, QStringLiteral("&Load file"), "Loadfile1", &TForm1::Loadfile1Click);
+    // Keyboard ways to what the status bar's icons offer: the recent files and the drawing
+    // window ("Start from record…" and "Pause" join them with enableResume).
+    RecentMenu = new QMenu(QStringLiteral("&Recent plot files"), this);
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    RecentMenu->menuAction()->setObjectName(QStringLiteral("RecentMenuAction"));
+    File1->addMenu(RecentMenu);
+    DrawingAction = File1->addAction(QStringLiteral("&Drawing window"));
+    DrawingAction->setObjectName(QStringLiteral("DrawingAction"));
+    DrawingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    connect(DrawingAction, &QAction::triggered, this, &TForm1::drawingWindowRequested);
+    File1->addSeparator();
     Exit1 = addCommand(File1, QStringLiteral("&Exit"), "Exit1", &TForm1::Exit1Click);
 
     Portsetting1 = menuBar()->addMenu(QStringLiteral("&Port setting"));
@@ -223,8 +246,13 @@ void TForm1::createMenus() {
     medium1 =
         addCommand(SpeedSetting1, QStringLiteral("&medium"), "medium1", &TForm1::medium1Click);
     Low1 = addCommand(SpeedSetting1, QStringLiteral("&slow"), "Low1", &TForm1::Low1Click);
-    // The item of the speed in force carries the check mark; none while 1.0 is in force.
-    for (QAction* speed : {high1, medium1, Low1}) speed->setCheckable(true);
+    // The speed of the activation reset, by the name the import and the converter give it, so
+    // that it can be chosen again.
+    normal1 = SpeedSetting1->addAction(QStringLiteral("&normal"));
+    normal1->setObjectName(QStringLiteral("normal1"));
+    connect(normal1, &QAction::triggered, this, [this] { runHandler(&TForm1::normalSpeedClick); });
+    // The item of the speed in force carries the check mark.
+    for (QAction* speed : {high1, medium1, Low1, normal1}) speed->setCheckable(true);
 }
 
 QAction* TForm1::addCommand(QMenu* menu, const QString& caption, const char* name,
@@ -256,7 +284,7 @@ void TForm1::createStatusBar() {
     // notice keeps nearly the whole width.
     DrawingButton = new QToolButton(statusBar());
     DrawingButton->setText(QStringLiteral("Drawing"));
-    DrawingButton->setToolTip(QStringLiteral("Drawing"));
+    DrawingButton->setToolTip(QStringLiteral("Drawing window (Ctrl+D)"));
     DrawingButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     DrawingButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     DrawingButton->setObjectName(QStringLiteral("DrawingButton"));
@@ -274,17 +302,18 @@ void TForm1::createStatusBar() {
     RecentButton->setAutoRaise(true);
     RecentButton->setFocusPolicy(Qt::NoFocus);
     RecentButton->setPopupMode(QToolButton::InstantPopup);
-    RecentButton->setMenu(new QMenu(RecentButton));
+    RecentButton->setMenu(RecentMenu);
     RecentButton->setEnabled(false);
+    RecentMenu->setEnabled(false);
     statusBar()->addPermanentWidget(RecentButton);
     statusBar()->addPermanentWidget(DrawingButton);
     // The button takes the size grip's place; the frame still resizes the window.
     statusBar()->setSizeGripEnabled(false);
-    connect(DrawingButton, &QToolButton::clicked, this, &TForm1::drawingWindowRequested);
+    connect(DrawingButton, &QToolButton::clicked, DrawingAction, &QAction::trigger);
 }
 
-// Group boxes and unselected radio buttons are no tab stops, so the window opens with the
-// focus on "Start plotter".
+// The window opens with the focus on "Start plotter"; Tab goes on from "stop" to the direction
+// groups, one stop each.
 void TForm1::createTabOrder() {
     QWidget::setTabOrder(RadioButton1, RadioButton2);
     QWidget::setTabOrder(RadioButton2, RadioButton3);
@@ -422,6 +451,9 @@ void TForm1::medium1Click() {
 void TForm1::Low1Click() {
     setSpeedFactor(kSlowSpeedFactor);
 }
+void TForm1::normalSpeedClick() {
+    setSpeedFactor(kNormalSpeedFactor);
+}
 
 void TForm1::setSpeedFactor(double factor) {
     withMachine([&] { machine_.settings.speed_factor = factor; });
@@ -429,6 +461,9 @@ void TForm1::setSpeedFactor(double factor) {
 }
 
 void TForm1::Exit1Click() {
+    // The operator leaves the run: it is not offered again at the next start.
+    if (journalTimer_) journalTimer_->stop();
+    dropJournal();
     QCoreApplication::quit();
 }
 
@@ -454,10 +489,10 @@ void TForm1::loadFile(const QString& path) {
     }
 }
 
-// A load that would succeed ends a running plot: the operator says first whether it may. A
-// load that fails says why and leaves the run alone, with no question.
+// A load that would succeed ends a running or paused plot: the operator says first whether it
+// may. A load that fails says why and leaves the run alone, with no question.
 bool TForm1::confirmStopForLoad() {
-    return !plotRunning() || confirm_(toQString(messages::loadStopsRun()));
+    return (!plotRunning() && !runPaused()) || confirm_(toQString(messages::loadStopsRun()));
 }
 
 // A plot converted for another speed than the one in force would be distorted at this one:
@@ -494,6 +529,7 @@ void TForm1::loadChosen(const QString& path) {
         motion_.haltAxes();
         commitPlot(std::move(*load), machine_.plot, display_);
     });
+    dropJournal();
     if (resumable_) {
         const QString absolute = QFileInfo(path).absoluteFilePath();
         std::string sha256;
@@ -517,6 +553,9 @@ void TForm1::loadChosen(const QString& path) {
 }
 
 void TForm1::Button1Click() {
+    std::int32_t endPosition = 0;
+    withMachine([&] { endPosition = machine_.plot.table.end_position; });
+    if (endPosition <= 0) throw std::runtime_error(messages::loadPlotFirst());
     withMachine([this] {
         endPause();
         motion_.plot_diagram();
@@ -558,7 +597,10 @@ void TForm1::setPenSettleMs(std::int32_t ms) {
 void TForm1::showPortNotice() {
     std::string notice;
     withMachine([&] { notice = port_.noticeFor(machine_.settings.port_base); });
-    PortNotice->setText(toQString(notice));
+    // A word joiner keeps "I/O" whole when the notice wraps; a long path may still break at its
+    // slashes.
+    PortNotice->setText(
+        toQString(notice).replace(QStringLiteral("I/O"), QStringLiteral("I/\u2060O")));
 }
 
 void TForm1::setRecentFiles(const QStringList& files) {
@@ -569,16 +611,25 @@ void TForm1::setRecentFiles(const QStringList& files) {
         connect(menu->addAction(file), &QAction::triggered, this, [this, file] { loadFile(file); });
     }
     RecentButton->setEnabled(!recentFiles_.isEmpty());
+    RecentMenu->setEnabled(!recentFiles_.isEmpty());
 }
 
+// The speed in force by its name and factor, "Speed normal (1.0)", as the import names it.
 void TForm1::showSpeed() {
     double speed = 0.0;
     withMachine([&] { speed = machine_.settings.speed_factor; });
     high1->setChecked(speed == kHighSpeedFactor);
     medium1->setChecked(speed == kMediumSpeedFactor);
     Low1->setChecked(speed == kSlowSpeedFactor);
-    SpeedNotice->setText(speed > 0.0 ? QStringLiteral("Speed %1").arg(speed, 0, 'f', 1)
-                                     : QString());
+    normal1->setChecked(speed == kNormalSpeedFactor);
+    const auto named = std::find_if(std::begin(kNamedSpeeds), std::end(kNamedSpeeds),
+                                    [speed](const NamedSpeed& s) { return s.factor == speed; });
+    const QString factor = QString::number(speed, 'f', 1);
+    SpeedNotice->setText(
+        speed <= 0.0 ? QString()
+        : named != std::end(kNamedSpeeds)
+            ? QStringLiteral("Speed %1 (%2)").arg(QLatin1String(named->name), factor)
+            : QStringLiteral("Speed %1").arg(factor));
 }
 
 void TForm1::showLoadDisplay() {

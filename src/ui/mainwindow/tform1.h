@@ -14,6 +14,8 @@
 #include "plot/plotloader.h"
 #include "plotter/plottermodel.h"
 #include "port/portdevice.h"
+#include "resume/fromrecordpreview.h"
+#include "resume/journal.h"
 #include "resume/journalkeeper.h"
 #include "resume/resumablerun.h"
 #include "resume/runtimeline.h"
@@ -60,12 +62,14 @@ public:
     // Asks the operator a yes/no question (modal); whether the answer is yes.
     using ConfirmBox = std::function<bool(const QString& question)>;
 
-    // Where the head stands when a run the program did not end is continued.
-    enum class HeadAt { WhereItStopped, PlotStart };
+    // The answer to the offer to continue a run the program did not end: continue it with the
+    // head at the plot's start or where the run stopped, discard its journal, or ask again at
+    // the next start.
+    enum class ContinueAnswer { PlotStart, WhereItStopped, Discard, Later };
     // The dialog of "Start from record…": the record chosen (1..records), or nothing.
     using RecordChooser = std::function<std::optional<int>(int proposed, int records)>;
-    // The offer to continue a run at start-up: where the head is, or nothing when declined.
-    using ContinueBox = std::function<std::optional<HeadAt>(const QString& question)>;
+    // The offer to continue a run at start-up (modal).
+    using ContinueBox = std::function<ContinueAnswer(const QString& question)>;
 
     // `ports` must outlive the window.
     TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports,
@@ -87,8 +91,9 @@ public:
     void enableResume(RunTimeline& timeline, const PlotterModel& commanded,
                       const QString& journalPath);
     // At start-up (once; again does nothing): offers to continue a run the journal shows
-    // unfinished; says in the status bar why not when its plot file changed or the journal
-    // cannot be read.
+    // unfinished, its plot loaded and the continuation from the plot's start in the windows
+    // that follow the machine while the operator decides; says in the status bar why not when
+    // its plot file changed or the journal cannot be read.
     void offerContinue();
     // Whether the run is paused.
     bool runPaused() const;
@@ -150,6 +155,10 @@ public:
     QAction* high1 = nullptr;
     QAction* medium1 = nullptr;
     QAction* Low1 = nullptr;
+    QAction* normal1 = nullptr;  // speed 1.0, the activation reset's
+    // In "File": the recent plot files (the status bar's "Recent" menu) and the drawing window.
+    QMenu* RecentMenu = nullptr;
+    QAction* DrawingAction = nullptr;
 
     // The plot files loaded last, newest first (at most kRecentFiles), in the status bar's
     // "Recent" menu; and the folder "Load file" opens in. Both are kept between starts.
@@ -183,8 +192,9 @@ signals:
     void runStopped();
     // The run was paused (true) or resumed (false).
     void runPausedChanged(bool paused);
-    // A run from record `record` began with a pen-up travel of `travelMoves` moves.
-    void runStartedFromRecord(int record, int travelMoves);
+    // A run from a record began: the travel and the rest of the plot, as `preview` works
+    // them out.
+    void runStartedFromRecord(const steptrace::FromRecordPreview& preview);
     // The dialog of "Start from record…" shows `preview`'s record; then it closed.
     void fromRecordPreviewed(const steptrace::FromRecordPreview& preview);
     void fromRecordPreviewEnded();
@@ -206,6 +216,7 @@ public slots:
     void high1Click();
     void medium1Click();
     void Low1Click();
+    void normalSpeedClick();
     void Exit1Click();
     void Loadfile1Click();
     void Button1Click();
@@ -244,7 +255,14 @@ private:
     void showPositionDisplay();
     void createResumeControls();
     void showPaused(bool paused);
-    void startFromRecord(int record, std::optional<ResumableRun::Head> from);
+    void startFromRecord(int record, std::optional<ResumableRun::Head> from,
+                         std::optional<FromRecordPreview> shown = std::nullopt);
+    std::optional<FromRecordPreview> fromRecordPreview(int record,
+                                                       std::optional<ResumableRun::Head> from);
+    QString continueQuestion(const JournalSnapshot& kept, const std::string& offer,
+                             std::int64_t timeLeftMs) const;
+    void discardJournal();
+    void dropJournal();
     void endPause();
 
     Machine& machine_;
@@ -275,6 +293,7 @@ private:
     bool continueOffered_ = false;  // the journal found at start-up was looked at
     RecordChooser chooseRecord_;
     ContinueBox askContinue_;
+    std::optional<FromRecordPreview> fromRecordShown_;  // the last the dialog showed
 };
 
 }  // namespace steptrace::ui

@@ -1,8 +1,12 @@
 // The main window's pause and resume, "Start from record…", the journal of its run, and the
 // offer to continue a run the program did not end.
 #include <QAction>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -11,8 +15,11 @@
 #include <QToolButton>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 #include "resume/journal.h"
+#include "text/messages.h"
 #include "ui/mainwindow/textconv.h"
 #include "ui/mainwindow/tform1.h"
 
@@ -68,11 +75,17 @@ void TForm1::enableResume(RunTimeline& timeline, const PlotterModel& commanded,
     if (!chooseRecord_) {
         chooseRecord_ = [this](int proposed, int records) -> std::optional<int> {
             QInputDialog dialog(this);
-            dialog.setWindowTitle(QStringLiteral("Start from record"));
+            const QString title = QStringLiteral("Start from record");
+            dialog.setWindowTitle(title);
             dialog.setLabelText(QStringLiteral("Record (1 to %1):").arg(records));
             dialog.setInputMode(QInputDialog::IntInput);
             dialog.setIntRange(1, records);
             dialog.setIntValue(proposed);
+            // Wide enough for its title beside the frame's buttons, which the window manager
+            // draws in a font of its own, often bold.
+            QFont bold = dialog.font();
+            bold.setBold(true);
+            dialog.setMinimumWidth(QFontMetrics(bold).horizontalAdvance(title) * 3 / 2 + 120);
             connect(&dialog, &QInputDialog::intValueChanged, this,
                     [this](int record) { previewFromRecord(record); });
             if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -80,20 +93,25 @@ void TForm1::enableResume(RunTimeline& timeline, const PlotterModel& commanded,
         };
     }
     if (!askContinue_) {
-        askContinue_ = [this](const QString& question) -> std::optional<HeadAt> {
-            QMessageBox box(QMessageBox::Question, windowTitle(),
-                            question + QStringLiteral("\nWhere is the head now?"),
-                            QMessageBox::NoButton, this);
-            QPushButton* stopped =
-                box.addButton(QStringLiteral("Where it stopped"), QMessageBox::AcceptRole);
+        askContinue_ = [this](const QString& question) {
+            QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::NoButton,
+                            this);
+            // The safe answer first and by default: after a power cut the head is not where
+            // the journal last saw it.
             QPushButton* start =
                 box.addButton(QStringLiteral("At the plot's start"), QMessageBox::AcceptRole);
-            box.addButton(QMessageBox::Cancel);
-            box.setDefaultButton(stopped);
+            QPushButton* stopped =
+                box.addButton(QStringLiteral("Where it stopped"), QMessageBox::AcceptRole);
+            QPushButton* discard =
+                box.addButton(QStringLiteral("Discard the run"), QMessageBox::DestructiveRole);
+            QPushButton* later = box.addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
+            box.setDefaultButton(start);
+            box.setEscapeButton(later);
             box.exec();
-            if (box.clickedButton() == stopped) return HeadAt::WhereItStopped;
-            if (box.clickedButton() == start) return HeadAt::PlotStart;
-            return std::nullopt;
+            if (box.clickedButton() == start) return ContinueAnswer::PlotStart;
+            if (box.clickedButton() == stopped) return ContinueAnswer::WhereItStopped;
+            if (box.clickedButton() == discard) return ContinueAnswer::Discard;
+            return ContinueAnswer::Later;
         };
     }
     createResumeControls();
@@ -105,22 +123,26 @@ void TForm1::enableResume(RunTimeline& timeline, const PlotterModel& commanded,
 // Two icons before "Recent" and "Drawing"; F8 pauses and resumes from any window of the
 // program, as no menu, button or text box of them uses it.
 void TForm1::createResumeControls() {
-    PauseAction = new QAction(QStringLiteral("Pause"), this);
+    PauseAction = new QAction(QStringLiteral("&Pause"), this);
     PauseAction->setObjectName(QStringLiteral("PauseAction"));
     PauseAction->setShortcut(QKeySequence(Qt::Key_F8));
     PauseAction->setShortcutContext(Qt::ApplicationShortcut);
     addAction(PauseAction);
     connect(PauseAction, &QAction::triggered, this, [this] { runHandler(&TForm1::PauseClick); });
-    FromRecordAction = new QAction(QStringLiteral("Start from record…"), this);
+    FromRecordAction = new QAction(QStringLiteral("Start from &record…"), this);
     FromRecordAction->setObjectName(QStringLiteral("FromRecordAction"));
+    FromRecordAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    // In "File" too, before the drawing window's item.
+    File1->insertAction(DrawingAction, PauseAction);
+    File1->insertAction(DrawingAction, FromRecordAction);
     connect(FromRecordAction, &QAction::triggered, this,
             [this] { runHandler(&TForm1::FromRecordClick); });
 
     PauseButton = makeStatusButton(statusBar(), "PauseButton", QStringLiteral("Pause (F8)"),
                                    style()->standardIcon(QStyle::SP_MediaPause));
-    FromRecordButton =
-        makeStatusButton(statusBar(), "FromRecordButton", QStringLiteral("Start from record…"),
-                         style()->standardIcon(QStyle::SP_MediaSkipForward));
+    FromRecordButton = makeStatusButton(statusBar(), "FromRecordButton",
+                                        QStringLiteral("Start from record… (Ctrl+R)"),
+                                        style()->standardIcon(QStyle::SP_MediaSkipForward));
     connect(PauseButton, &QToolButton::clicked, PauseAction, &QAction::trigger);
     connect(FromRecordButton, &QToolButton::clicked, FromRecordAction, &QAction::trigger);
     statusBar()->insertPermanentWidget(1, PauseButton);
@@ -171,7 +193,7 @@ void TForm1::showPaused(bool paused) {
         style()->standardIcon(paused ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
     PauseButton->setText(caption);
     PauseButton->setToolTip(caption);
-    PauseAction->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    PauseAction->setText(paused ? QStringLiteral("Res&ume") : QStringLiteral("&Pause"));
 }
 
 void TForm1::FromRecordClick() {
@@ -182,34 +204,51 @@ void TForm1::FromRecordClick() {
         records = resumable_->records();
         proposed = resumable_->proposedRecord();
     });
-    if (records < 1) return;
+    if (records < 1) throw std::runtime_error(messages::loadPlotFirst());
     previewFromRecord(proposed);
     const std::optional<int> chosen = chooseRecord_(proposed, records);
+    std::optional<FromRecordPreview> shown = std::exchange(fromRecordShown_, std::nullopt);
     emit fromRecordPreviewEnded();
     if (!chosen || *chosen < 1 || *chosen > records) return;
-    startFromRecord(*chosen, std::nullopt);
+    startFromRecord(*chosen, std::nullopt, std::move(shown));
 }
 
 void TForm1::previewFromRecord(int record) {
-    if (!resumable_) return;
-    // Copied in the gate, worked out outside it: the twin of a long plot takes a while, and
-    // the ticks of a run must not wait for it.
+    fromRecordShown_ = fromRecordPreview(record, std::nullopt);
+    if (fromRecordShown_) emit fromRecordPreviewed(*fromRecordShown_);
+}
+
+// Copied in the gate, worked out outside it: the twin of a long plot takes a while, and the
+// ticks of a run must not wait for it.
+std::optional<FromRecordPreview> TForm1::fromRecordPreview(int record,
+                                                           std::optional<ResumableRun::Head> from) {
+    if (!resumable_) return std::nullopt;
     std::optional<FromRecordRequest> request;
     withMachine([&] {
         if (record >= 1 && record <= resumable_->records()) {
-            request = resumable_->fromRecordRequest(record);
+            request = resumable_->fromRecordRequest(record, from);
         }
     });
-    if (request) emit fromRecordPreviewed(steptrace::previewFromRecord(*request));
+    if (!request) return std::nullopt;
+    return steptrace::previewFromRecord(*request);
 }
 
-void TForm1::startFromRecord(int record, std::optional<ResumableRun::Head> from) {
-    int moves = 0;
-    withMachine(
-        [&] { moves = static_cast<int>(resumable_->startFrom(record, from).records.size()); });
+// The windows that follow the machine get what the run does: the preview the dialog showed
+// when the run starts from where it was worked out, else one worked out now.
+void TForm1::startFromRecord(int record, std::optional<ResumableRun::Head> from,
+                             std::optional<FromRecordPreview> shown) {
+    std::optional<FromRecordRequest> request;
+    withMachine([&] {
+        request = resumable_->fromRecordRequest(record, from);
+        resumable_->startFrom(record, from);
+    });
     showPaused(false);
     keepJournal();
-    emit runStartedFromRecord(record, moves);
+    const bool sameStart = shown && shown->record == request->number &&
+                           shown->fromX == request->headX && shown->fromY == request->headY &&
+                           shown->originX == request->fromOrigin.startX &&
+                           shown->originY == request->fromOrigin.startY;
+    emit runStartedFromRecord(sameStart ? *shown : steptrace::previewFromRecord(*request));
 }
 
 // Outside the tick path: the snapshot is taken in the gate, the file written outside it.
@@ -237,6 +276,8 @@ void TForm1::endPause() {
     if (resumable_) resumable_->endPause();
 }
 
+// The offer: the plot loaded at the run's speed and the continuation from the plot's start on
+// show, then the question.
 void TForm1::offerContinue() {
     if (!resumable_ || continueOffered_) return;
     continueOffered_ = true;
@@ -253,8 +294,6 @@ void TForm1::offerContinue() {
         statusBar()->showMessage(toQString(check.message));
         return;
     }
-    const std::optional<HeadAt> headAt = askContinue_(toQString(check.message));
-    if (!headAt) return;
     setSpeedFactor(kept->speedFactor);
     try {
         loadChosen(QFile::decodeName(QByteArray::fromStdString(kept->plotFile)));
@@ -262,7 +301,16 @@ void TForm1::offerContinue() {
         showErrorBox_(errorBoxFor(error.what()));
         return;
     }
-    const ResumableRun::Head head = *headAt == HeadAt::WhereItStopped
+    withMachine([&] { resumable_->placeOrigin({}); });
+    const std::optional<FromRecordPreview> preview =
+        fromRecordPreview(kept->record, ResumableRun::Head{});
+    if (preview) emit fromRecordPreviewed(*preview);
+    const ContinueAnswer answer =
+        askContinue_(continueQuestion(*kept, check.message, preview ? preview->durationMs : -1));
+    emit fromRecordPreviewEnded();
+    if (answer == ContinueAnswer::Discard) discardJournal();
+    if (answer == ContinueAnswer::Discard || answer == ContinueAnswer::Later) return;
+    const ResumableRun::Head head = answer == ContinueAnswer::WhereItStopped
                                         ? ResumableRun::Head{kept->headX, kept->headY}
                                         : ResumableRun::Head{};
     try {
@@ -274,7 +322,41 @@ void TForm1::offerContinue() {
         return;
     }
     withMachine([&] { resumable_->placeOrigin(head); });
-    startFromRecord(kept->record, head);
+    startFromRecord(kept->record, head,
+                    answer == ContinueAnswer::PlotStart ? preview : std::nullopt);
+}
+
+// When the journal was last written, how the run stood then, and what is left of it.
+QString TForm1::continueQuestion(const JournalSnapshot& kept, const std::string& offer,
+                                 std::int64_t timeLeftMs) const {
+    const QDateTime written = QFileInfo(journalPath_).lastModified();
+    const messages::CutOffState state =
+        kept.state == JournalState::Paused    ? messages::CutOffState::Paused
+        : kept.state == JournalState::Stopped ? messages::CutOffState::Stopped
+                                              : messages::CutOffState::Running;
+    const std::string when = written.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    return toQString(messages::runCutOff(when, state, kept.record, kept.records, timeLeftMs) +
+                     "\n\n" + offer + "\n" + messages::whereIsTheHead());
+}
+
+void TForm1::discardJournal() {
+    try {
+        removeJournal(QFile::encodeName(journalPath_).toStdString());
+        statusBar()->showMessage(toQString(messages::journalDiscarded()));
+    } catch (const JournalError& error) {
+        statusBar()->showMessage(toQString(error.what()));
+    }
+}
+
+// A run the operator gave up (by a load or "Exit") is not offered at the next start.
+void TForm1::dropJournal() {
+    if (!journal_ || !journalKept_) return;
+    try {
+        journal_->finish();
+    } catch (const JournalError& error) {
+        statusBar()->showMessage(toQString(error.what()));
+    }
+    journalKept_ = false;
 }
 
 }  // namespace steptrace::ui

@@ -130,5 +130,51 @@ TEST_F(FromRecordView, ClosingTheDialogShowsTheWholePlotAgain) {
     EXPECT_EQ(bus.writeCount(), writes);
 }
 
+// After a stop, a start from a record: while it goes on, the view shows its travel and the rest
+// of the plot, not the preview worked out from the stopped head, and the progress counts from
+// the record, through the travel, on the run's own timeline, to the plot's end.
+TEST_F(FromRecordView, TheRunFromARecordShowsItsOwnPreviewAndProgress) {
+    const QString path = load(kPlot);
+    const Reference reference = headlessRun(path, 5);
+    ASSERT_TRUE(waitUntil([this] { return drawing.preview().result().has_value(); }, 10000));
+    ASSERT_TRUE(showActive(form));
+    form.Button1->click();
+    timeline.runBefore(reference.writes[5].time + 1);
+    form.Button3->click();
+    const QPointF stoppedAt(plotter.x(), plotter.y());
+    std::optional<FromRecordPreview> started;
+    QObject::connect(&form, &TForm1::runStartedFromRecord, &drawing,
+                     [&started](const FromRecordPreview& p) { started = p; });
+    chosenRecord = 5;
+    form.FromRecordButton->click();
+    ASSERT_TRUE(started.has_value());
+    const std::int64_t startMs = clock.now();
+    drawing.refresh();
+
+    ASSERT_TRUE(drawing.View->travelLine().has_value());
+    EXPECT_EQ(drawing.View->travelLine()->p1(), stoppedAt);
+    EXPECT_EQ(drawing.View->travelLine()->p2(), QPointF(reference.fromX, reference.fromY));
+    EXPECT_EQ(drawing.View->previewPath().front().x, reference.fromX);
+    EXPECT_EQ(drawing.View->previewPath().back().x, reference.endX);
+    EXPECT_EQ(drawing.View->previewPath().back().y, reference.endY);
+    EXPECT_EQ(drawing.Figures->Progress->text(), QStringLiteral("record 5 of 6"));
+    EXPECT_EQ(drawing.Figures->TimeLeft->text(), formatDuration(started->durationMs));
+
+    // Halfway: the share of the run's own time.
+    const std::int64_t halfMs = started->durationMs / 2;
+    timeline.runBefore(startMs + halfMs);
+    drawing.refresh();
+    EXPECT_NEAR(drawing.Figures->ProgressBar->value(),
+                static_cast<double>(clock.now() - startMs) * 1000 / started->durationMs, 20);
+
+    runToEnd();
+    drawing.refresh();
+    EXPECT_EQ(drawing.Figures->Progress->text(), QStringLiteral("record 6 of 6"));
+    EXPECT_EQ(drawing.Figures->TimeLeft->text(), formatDuration(0));
+    // The preview starts the axes afresh; the waits the stop left on them shift the run by
+    // less than one tick interval.
+    EXPECT_NEAR(clock.now() - startMs, started->durationMs, 20);
+}
+
 }  // namespace
 }  // namespace steptrace::ui::test

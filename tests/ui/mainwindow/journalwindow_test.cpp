@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <atomic>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "resume/journal.h"
+#include "text/messages.h"
 #include "ui/mainwindow/resumefixture.h"
 
 namespace steptrace::ui::test {
@@ -102,7 +107,7 @@ JournalSnapshot interrupted(const QString& path, std::int32_t headX, std::int32_
 
 struct ContinueCase {
     const char* name;
-    TForm1::HeadAt answer;
+    TForm1::ContinueAnswer answer;
     std::int32_t headX, headY;  // where the journal says the head stopped, from the origin
 };
 
@@ -122,14 +127,14 @@ TEST_P(ContinueAtStartUp, LoadsAndStartsFromTheJournalsRecord) {
 
     form.offerContinue();
     ASSERT_EQ(offers.size(), 1);
-    EXPECT_EQ(offers.front(),
-              QStringLiteral("Continue %1 from record 3 of 6?").arg(QFileInfo(path).filePath()));
+    EXPECT_TRUE(offers.front().contains(
+        QStringLiteral("Continue %1 from record 3 of 6?").arg(QFileInfo(path).filePath())));
     EXPECT_EQ(form.loadedFile(), QStringLiteral("kept.mind"));
     runToEnd();
 
     // The head stood at the simulated plotter's start: at the plot's start, or `head` away
     // from the plot's origin.
-    const bool atStart = c.answer == TForm1::HeadAt::PlotStart;
+    const bool atStart = c.answer == TForm1::ContinueAnswer::PlotStart;
     const std::int32_t originX = kStart.startX - (atStart ? 0 : c.headX);
     const std::int32_t originY = kStart.startY - (atStart ? 0 : c.headY);
     EXPECT_EQ(plotter.x(), originX + reference.endX - kStart.startX);
@@ -147,29 +152,91 @@ TEST_P(ContinueAtStartUp, LoadsAndStartsFromTheJournalsRecord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ContinueAtStartUp,
-    ::testing::Values(ContinueCase{"AtThePlotsStart", TForm1::HeadAt::PlotStart, 40, 12},
-                      ContinueCase{"WhereItStopped", TForm1::HeadAt::WhereItStopped, 40, 12},
-                      ContinueCase{"WhereItStoppedBehind", TForm1::HeadAt::WhereItStopped, -9,
-                                   -30}),
+    ::testing::Values(
+        ContinueCase{"AtThePlotsStart", TForm1::ContinueAnswer::PlotStart, 40, 12},
+        ContinueCase{"WhereItStopped", TForm1::ContinueAnswer::WhereItStopped, 40, 12},
+        ContinueCase{"WhereItStoppedBehind", TForm1::ContinueAnswer::WhereItStopped, -9, -30}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(JournalInTheWindow, DeclinedOfferLoadsNothing) {
+// The offer says the run did not end, when its journal was last written, how the run stood
+// and what is left: records 3 to 6, and the time the headless program takes from record 3.
+TEST_F(JournalInTheWindow, TheOfferSaysWhenAndWhatIsLeft) {
+    const QString path = dir.filePath(QStringLiteral("kept.mind"));
+    writeFile(path, kPlot);
+    JournalSnapshot kept = interrupted(path, 0, 0);
+    kept.state = JournalState::Paused;
+    writeJournal(QFile::encodeName(journalPath()).toStdString(), kept);
+    const QString written =
+        QFileInfo(journalPath()).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    std::optional<FromRecordPreview> shown;
+    QObject::connect(&form, &TForm1::fromRecordPreviewed, &form,
+                     [&shown](const FromRecordPreview& preview) { shown = preview; });
+    form.offerContinue();
+    ASSERT_EQ(offers.size(), 1);
+    ASSERT_TRUE(shown.has_value()) << "no continuation on show while asking";
+    EXPECT_EQ(shown->record, 3);
+    EXPECT_EQ(shown->fromX, 0);  // the safe answer's: the head at the plot's start
+    EXPECT_EQ(shown->fromY, 0);
+    const QString expected =
+        QStringLiteral(
+            "The last run did not end. It was last recorded at %1, paused at record "
+            "3 of 6. Left: 4 records, about %2.")
+            .arg(written, QString::fromStdString(messages::durationText(shown->durationMs)));
+    EXPECT_TRUE(offers.front().startsWith(expected)) << offers.front().toStdString();
+    EXPECT_GT(shown->durationMs, 0);
+}
+
+// "Not now" starts nothing and keeps the journal for the next start; "Discard the run" removes
+// it. Neither writes to the port.
+class DeclinedOffer : public JournalInTheWindow,
+                      public ::testing::WithParamInterface<TForm1::ContinueAnswer> {};
+
+TEST_P(DeclinedOffer, StartsNothing) {
     const QString path = dir.filePath(QStringLiteral("kept.mind"));
     writeFile(path, kPlot);
     writeJournal(QFile::encodeName(journalPath()).toStdString(), interrupted(path, 0, 0));
-    continueAnswer = std::nullopt;
+    continueAnswer = GetParam();
     form.offerContinue();
     EXPECT_EQ(offers.size(), 1);
-    EXPECT_TRUE(form.loadedFile().isEmpty());
+    EXPECT_FALSE(form.plotRunning());
     EXPECT_TRUE(bus.writes().empty());
+    EXPECT_EQ(journal().has_value(), continueAnswer == TForm1::ContinueAnswer::Later);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeclinedOffer,
+                         ::testing::Values(TForm1::ContinueAnswer::Later,
+                                           TForm1::ContinueAnswer::Discard));
+
+// A run the operator left by loading another plot or by "Exit" is not offered again.
+class AbandonedRun : public JournalInTheWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AbandonedRun, LeavesNoJournal) {
+    const bool byExit = GetParam();
+    load(kPlot);
+    ASSERT_TRUE(showActive(form));
+    form.Button1->click();
+    timeline.runBefore(60);
+    form.keepJournal();
+    ASSERT_TRUE(journal()) << "the run's journal was not written";
+    if (byExit) {
+        QTimer::singleShot(0, form.Exit1, &QAction::trigger);
+        QTimer::singleShot(5000, &form, [] { QCoreApplication::exit(1); });
+        EXPECT_EQ(QApplication::exec(), 0);
+    } else {
+        load(kPlot);
+        form.keepJournal();
+    }
+    EXPECT_FALSE(journal());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByLoadOrExit, AbandonedRun, ::testing::Bool());
 
 TEST_F(JournalInTheWindow, AChangedFileIsNamedAndNothingOffered) {
     const QString path = dir.filePath(QStringLiteral("kept.mind"));
     writeFile(path, kPlot);
     writeJournal(QFile::encodeName(journalPath()).toStdString(), interrupted(path, 0, 0));
     writeFile(path, kPlot + "PD+1,+1;");
-    continueAnswer = TForm1::HeadAt::PlotStart;
+    continueAnswer = TForm1::ContinueAnswer::PlotStart;
 
     form.offerContinue();
     EXPECT_TRUE(offers.isEmpty());
@@ -181,7 +248,7 @@ TEST_F(JournalInTheWindow, AChangedFileIsNamedAndNothingOffered) {
 TEST_F(JournalInTheWindow, ACorruptJournalIsOneLineInTheStatusBar) {
     QDir().mkpath(QFileInfo(journalPath()).path());
     writeFile(journalPath(), std::string("steptrace journal\nrecord \xff\x01 of ???\n"));
-    continueAnswer = TForm1::HeadAt::PlotStart;
+    continueAnswer = TForm1::ContinueAnswer::PlotStart;
 
     form.offerContinue();
     EXPECT_TRUE(offers.isEmpty());

@@ -179,14 +179,18 @@ std::vector<std::string> tabThrough(int count) {
     return names;
 }
 
-TEST_F(LayoutTest, FocusStartsOnStartPlotterAndTabSkipsUnselectedRadioButtons) {
+// Tab reaches each direction group once: its selected button, or its first while none is.
+TEST_F(LayoutTest, FocusStartsOnStartPlotterAndTabStopsOnceInEachDirectionGroup) {
     ASSERT_TRUE(showActive(form));
     EXPECT_EQ(QApplication::focusWidget(), form.Button1);
-    EXPECT_EQ(tabThrough(7), (std::vector<std::string>{"Edit3", "Edit4", "Edit5", "Button2",
-                                                       "Edit6", "Button3", "Button1"}));
+    EXPECT_EQ(tabThrough(9),
+              (std::vector<std::string>{"Edit3", "Edit4", "Edit5", "Button2", "Edit6", "Button3",
+                                        "RadioButton1", "RadioButton3", "Button1"}));
     form.RadioButton2->click();
+    form.RadioButton4->click();
     form.Button3->setFocus();
-    EXPECT_EQ(tabThrough(2), (std::vector<std::string>{"RadioButton2", "Button1"}));
+    EXPECT_EQ(tabThrough(3), (std::vector<std::string>{"RadioButton2", "RadioButton4", "Button1"}));
+    EXPECT_TRUE(form.RadioButton2->isChecked()) << "Tab changed a direction";
 }
 
 class FocusedButtonKeyTest : public FormFixture, public ::testing::WithParamInterface<Qt::Key> {};

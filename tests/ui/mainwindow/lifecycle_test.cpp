@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SpeedShownCase {
     const char* item;  // nullptr: the activation reset only
     const char* shown;
-    const char* checked;  // nullptr: no item
+    const char* checked;
 };
 
 class SpeedShownTest : public FormFixture, public ::testing::WithParamInterface<SpeedShownCase> {};
@@ -180,14 +180,13 @@ TEST_P(SpeedShownTest, TheStatusBarAndTheCheckMarkShowTheSpeedInForce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, SpeedShownTest,
-                         ::testing::Values(SpeedShownCase{nullptr, "Speed 1.0", nullptr},
-                                           SpeedShownCase{"high1", "Speed 0.6", "high1"},
-                                           SpeedShownCase{"medium1", "Speed 1.2", "medium1"},
-                                           SpeedShownCase{"Low1", "Speed 1.8", "Low1"}),
-                         [](const auto& info) {
-                             return std::string(info.param.item ? info.param.item : "Start");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Items, SpeedShownTest,
+    ::testing::Values(SpeedShownCase{nullptr, "Speed normal (1.0)", "normal1"},
+                      SpeedShownCase{"high1", "Speed high (0.6)", "high1"},
+                      SpeedShownCase{"medium1", "Speed medium (1.2)", "medium1"},
+                      SpeedShownCase{"Low1", "Speed slow (1.8)", "Low1"}),
+    [](const auto& info) { return std::string(info.param.item ? info.param.item : "Start"); });
 
 // Choosing the checked item again keeps it checked.
 TEST_F(LifecycleTest, ChoosingTheSpeedInForceAgainKeepsItsCheckMark) {
@@ -195,7 +194,7 @@ TEST_F(LifecycleTest, ChoosingTheSpeedInForceAgainKeepsItsCheckMark) {
     form.Low1->trigger();
     form.Low1->trigger();
     EXPECT_TRUE(form.Low1->isChecked());
-    EXPECT_EQ(form.SpeedNotice->text(), QStringLiteral("Speed 1.8"));
+    EXPECT_EQ(form.SpeedNotice->text(), QStringLiteral("Speed slow (1.8)"));
 }
 
 }  // namespace

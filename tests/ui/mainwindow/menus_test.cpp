@@ -16,29 +16,49 @@ namespace {
 
 using MenuTest = FormFixture;
 
+struct MenuItem {
+    const char* name;     // the action's object name
+    const char* caption;  // with its access letter
+    const char* shortcut;
+};
 struct MenuCase {
     const char* title;
-    std::vector<std::pair<const char*, const char*>> items;  // object name, caption
+    std::vector<MenuItem> items;
 };
 
+// The designed items keep their captions and carry no shortcut; the program adds keyboard ways
+// to what the status bar's icons offer, and the speed 1.0 by its name.
 TEST_F(MenuTest, MenusAndItemsCarryTheirAccessLetters) {
     const std::vector<MenuCase> expected = {
-        {"&File", {{"Loadfile1", "&Load file"}, {"Exit1", "&Exit"}}},
+        {"&File",
+         {{"Loadfile1", "&Load file", ""},
+          {"RecentMenuAction", "&Recent plot files", ""},
+          {"DrawingAction", "&Drawing window", "Ctrl+D"},
+          {"Exit1", "&Exit", ""}}},
         {"&Port setting",
-         {{"N3781", "&378"}, {"N3BC1", "3&BC"}, {"N2781", "&278"}, {"N2681", "2&68"}}},
-        {"&Speed Setting", {{"high1", "&high"}, {"medium1", "&medium"}, {"Low1", "&slow"}}},
+         {{"N3781", "&378", ""},
+          {"N3BC1", "3&BC", ""},
+          {"N2781", "&278", ""},
+          {"N2681", "2&68", ""}}},
+        {"&Speed Setting",
+         {{"high1", "&high", ""},
+          {"medium1", "&medium", ""},
+          {"Low1", "&slow", ""},
+          {"normal1", "&normal", ""}}},
     };
     const QList<QAction*> menus = form.menuBar()->actions();
     ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
     for (std::size_t m = 0; m < expected.size(); ++m) {
         SCOPED_TRACE(expected[m].title);
         EXPECT_EQ(menus[m]->text(), QString::fromLatin1(expected[m].title));
-        const QList<QAction*> items = menus[m]->menu()->actions();
+        QList<QAction*> items = menus[m]->menu()->actions();
+        items.removeIf([](const QAction* item) { return item->isSeparator(); });
         ASSERT_EQ(items.size(), static_cast<qsizetype>(expected[m].items.size()));
         for (qsizetype i = 0; i < items.size(); ++i) {
-            EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(expected[m].items[i].first));
-            EXPECT_EQ(items[i]->text(), QString::fromLatin1(expected[m].items[i].second));
-            EXPECT_TRUE(items[i]->shortcut().isEmpty());
+            const MenuItem& item = expected[m].items[static_cast<std::size_t>(i)];
+            EXPECT_EQ(items[i]->objectName(), QString::fromLatin1(item.name));
+            EXPECT_EQ(items[i]->text(), QString::fromLatin1(item.caption));
+            EXPECT_EQ(items[i]->shortcut().toString(), QString::fromLatin1(item.shortcut));
             // Only the speed items carry a check mark: the one of the speed in force.
             EXPECT_EQ(items[i]->isCheckable(), menus[m]->menu() == form.SpeedSetting1);
         }
@@ -83,7 +103,7 @@ TEST_P(SpeedCommandTest, SetsTheSpeedFactorOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Items, SpeedCommandTest,
                          ::testing::Values(SpeedCase{"high1", 0.6}, SpeedCase{"medium1", 1.2},
-                                           SpeedCase{"Low1", 1.8}),
+                                           SpeedCase{"Low1", 1.8}, SpeedCase{"normal1", 1.0}),
                          [](const auto& info) { return std::string(info.param.item); });
 
 TEST_F(MenuTest, ExitEndsTheMessageLoop) {

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextLayout>
+#include <QTextOption>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,11 @@ namespace steptrace::ui::test {
 namespace {
 
 using PortStatusTest = FormFixture;
+
+// The notice as it reads: without the word joiner that keeps "I/O" whole.
+QString noticeRead(const TForm1& form) {
+    return QString(form.PortNotice->text()).remove(QChar(0x2060));
+}
 
 struct StatusCase {
     const char* name;
@@ -50,13 +57,13 @@ INSTANTIATE_TEST_SUITE_P(Values, StatusDisplayTest,
 TEST_F(PortStatusTest, NothingIsReadOrShownBeforeTheActivationReset) {
     clock.runUntil(1000);
     EXPECT_EQ(form.Label7->text(), QString());
-    EXPECT_EQ(form.PortNotice->text(), QString());
+    EXPECT_EQ(noticeRead(form), QString());
 }
 
 TEST_F(PortStatusTest, StatusBarNamesTheSimulatedPlotterChosenOnPurpose) {
     machine.settings.activationReset();
     clock.runUntil(10);
-    EXPECT_EQ(form.PortNotice->text(), QStringLiteral("Parallel port at 0x378: simulated plotter"));
+    EXPECT_EQ(noticeRead(form), QStringLiteral("Parallel port at 0x378: simulated plotter"));
 }
 
 // A machine without a parallel port: the hardware factory falls back to the simulated plotter.
@@ -75,10 +82,37 @@ std::string noPortAt(std::uint16_t base) {
 TEST_F(NoHardwareTest, StatusBarSaysWhyTheSimulatedPlotterIsUsed) {
     machine.settings.activationReset();
     clock.runUntil(30);
-    EXPECT_EQ(form.PortNotice->text(), toQString(noPortAt(0x378)));
+    EXPECT_EQ(noticeRead(form), toQString(noPortAt(0x378)));
     EXPECT_TRUE(form.PortNotice->isVisibleTo(&form));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(errorBoxes.empty());
+}
+
+// At every width the label may have, the notice wraps at blanks, or at the slashes of a path,
+// never inside "I/O" or a word.
+TEST_F(NoHardwareTest, TheNoticeWrapsOnlyBetweenWords) {
+    machine.settings.activationReset();
+    clock.runUntil(30);
+    const QString text = form.PortNotice->text();
+    ASSERT_TRUE(noticeRead(form).contains(QStringLiteral("I/O")));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    for (int width = 100; width <= 800; ++width) {
+        QTextLayout layout(text, form.PortNotice->font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (line.textStart() + line.textLength() >= text.size()) continue;
+            const QString shown =
+                text.mid(line.textStart(), line.textLength()).remove(QChar(0x2060));
+            const bool atBlank = shown.endsWith(QLatin1Char(' '));
+            const bool inPath = shown.endsWith(QLatin1Char('/')) && !shown.endsWith(u"I/");
+            EXPECT_TRUE(atBlank || inPath)
+                << "at " << width << " px a line ends in \"" << shown.toStdString() << "\"";
+        }
+        layout.endLayout();
+    }
 }
 
 // Each step: a port command, then the notice after the next status poll (or at once, when the
@@ -100,7 +134,7 @@ TEST_F(NoHardwareTest, StatusBarNamesTheDeviceOfTheCurrentBase) {
     for (const PortStep& step : steps) {
         (form.*step.command)->trigger();
         clock.runUntil(clock.now() + 10);
-        EXPECT_EQ(form.PortNotice->text(), toQString(noPortAt(step.shownBase)))
+        EXPECT_EQ(noticeRead(form), toQString(noPortAt(step.shownBase)))
             << "after choosing " << (form.*step.command)->text().toStdString();
     }
 }
@@ -117,7 +151,7 @@ TEST_F(NoHardwareTest, StatusBarFollowsTheCommandWhileThePollIsStopped) {
     for (const PortStep& step : steps) {
         (form.*step.command)->trigger();
         const QString expected = step.shownBase ? toQString(noPortAt(step.shownBase)) : QString();
-        EXPECT_EQ(form.PortNotice->text(), expected)
+        EXPECT_EQ(noticeRead(form), expected)
             << "after choosing " << (form.*step.command)->text().toStdString();
     }
 }
@@ -185,7 +219,7 @@ TEST_P(PortFailureTest, StopsEveryTimerAndShowsOneErrorBoxAfterTheTick) {
     EXPECT_EQ(errorBoxes[0].text, toQString(messages::errorBoxText(
                                       messages::portAccessFailed(GetParam().address, "wire cut"))));
     EXPECT_EQ(errorBoxes[0].caption, QStringLiteral("ui_tests"));
-    EXPECT_EQ(form.PortNotice->text(), QStringLiteral("Parallel port at 0x378: failing port"));
+    EXPECT_EQ(noticeRead(form), QStringLiteral("Parallel port at 0x378: failing port"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Accesses, PortFailureTest,

@@ -127,7 +127,7 @@ protected:
     int recordProposed = 0;
     int recordsOffered = 0;
     QStringList offers;  // the questions of the offer to continue
-    std::optional<TForm1::HeadAt> continueAnswer;
+    TForm1::ContinueAnswer continueAnswer = TForm1::ContinueAnswer::Later;
 };
 
 }  // namespace steptrace::ui::test

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Runs a command on an X server of its own, with no window manager: Xvfb on a display it picks
-# itself, so several runs can go side by side. The X server ends with the command. The screen is
-# XVFB_SCREEN (width x height x depth), 1024x768x24 unless set.
+# Runs a command on an X server of its own: Xvfb on a display it picks itself, so several runs can
+# go side by side. The X server ends with the command. The screen is XVFB_SCREEN (width x height x
+# depth), 1024x768x24 unless set. With XVFB_WM=openbox, openbox manages the windows (frames, title
+# bars, placement), as on a desktop; else there is no window manager.
 set -euo pipefail
 scratch="$(mktemp -d)"
 Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$scratch/display" 2>/dev/null &
 xvfb=$!
+wm=""
 cleanup() {
+    if [ -n "$wm" ]; then
+        kill "$wm" 2>/dev/null || true
+        wait "$wm" 2>/dev/null || true
+    fi
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
     rm -rf "$scratch"
@@ -28,4 +34,17 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 # What the program keeps between starts goes to the scratch folder, not the user's.
 export XDG_CONFIG_HOME="$scratch/config"
+if [ -n "${XVFB_WM:-}" ]; then
+    [ "$XVFB_WM" = openbox ] || { echo "XVFB_WM: only openbox is known" >&2; exit 1; }
+    command -v openbox >/dev/null || { echo "openbox is not installed (scripts/install-deps.sh)" >&2; exit 1; }
+    # openbox runs its start-up command once it manages the screen.
+    openbox --sm-disable --startup "touch $scratch/wm-ready" 2>/dev/null &
+    wm=$!
+    for _ in $(seq 100); do
+        [ -e "$scratch/wm-ready" ] && break
+        kill -0 "$wm" 2>/dev/null || { echo "openbox did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+    [ -e "$scratch/wm-ready" ] || { echo "openbox did not come up" >&2; exit 1; }
+fi
 "$@"

@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
         std::printf("%s\n", qPrintable(question));
         std::fflush(stdout);
         offered = true;
-        return std::optional(steptrace::ui::TForm1::HeadAt::WhereItStopped);
+        return steptrace::ui::TForm1::ContinueAnswer::WhereItStopped;
     });
     if (start) {
         const QString plot = QString::fromLocal8Bit(argv[2]);
