@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "resume/journal.h"
+#include "resume/journalcheck.h"
 #include "resume/sha256.h"
 
 namespace steptrace {
@@ -129,6 +130,21 @@ TEST(JournalHostile, APlotFileThatIsAFifoOrADeviceIsNotHashed) {
             << plot;
         EXPECT_FALSE(check.offer) << plot;
         EXPECT_EQ(check.message, plot + ": not a regular file");
+    }
+}
+
+// Off the caller's thread, the check says what checkJournal says, for an offer and for none.
+TEST(JournalHostile, TheBoundedCheckGivesTheChecksAnswer) {
+    Scratch dir;
+    const std::string plot = dir / "plot.mind";
+    std::ofstream(plot) << "PD+3,+4;";
+    JournalSnapshot kept = sample(plot);
+    kept.plotSha256 = sha256OfFile(plot);
+    for (const JournalSnapshot& snapshot : {kept, sample(plot), sample(dir / "missing.mind")}) {
+        const JournalCheck direct = checkJournal(snapshot);
+        const JournalCheck bounded = checkJournalWithin(snapshot, 5s);
+        EXPECT_EQ(bounded.offer, direct.offer);
+        EXPECT_EQ(bounded.message, direct.message);
     }
 }
 

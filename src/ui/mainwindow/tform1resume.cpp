@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "resume/journal.h"
+#include "resume/journalcheck.h"
 #include "text/messages.h"
 #include "ui/mainwindow/textconv.h"
 #include "ui/mainwindow/tform1.h"
@@ -30,6 +31,10 @@ namespace {
 // How often the window looks at the run for its journal; the keeper writes at most once a
 // second, and at once at a pause, a resume or a stop.
 constexpr int kJournalLookMs = 250;
+
+// The longest the start-up waits for the journal's plot file to be hashed: a regular file of
+// the largest size hashed takes a fraction of this; only a stalled mount takes longer.
+constexpr int kCheckWaitMs = 3000;
 
 std::int64_t steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -289,7 +294,7 @@ void TForm1::offerContinue() {
         return;
     }
     if (!kept) return;
-    const JournalCheck check = checkJournal(*kept);
+    const JournalCheck check = checkJournalWithin(*kept, std::chrono::milliseconds(kCheckWaitMs));
     if (!check.offer) {
         statusBar()->showMessage(toQString(check.message));
         return;

@@ -155,15 +155,14 @@ TEST(KillAndContinue, TheTwoRunsTogetherDrawTheFullPlot) {
     const QString secondSteps = dir.filePath(QStringLiteral("second.steps"));
     const std::string helper = STEPTRACE_CONTINUE_WINDOW;
 
-    // The first run, killed at a random moment between its first and its seventh record,
-    // wherever its journal writes are.
+    // The first run, killed at a random moment of its 5.3 s, wherever its journal writes are.
     const pid_t first = spawn({helper, "start", QFile::encodeName(plot).toStdString(),
                                QFile::encodeName(firstSteps).toStdString()});
     ASSERT_GT(first, 0);
     std::random_device seed;
     const unsigned seedValue = seed();
     std::mt19937 random(seedValue);
-    const auto killAfter = std::chrono::milliseconds(1000 + random() % 5000);
+    const auto killAfter = std::chrono::milliseconds(500 + random() % 4000);
     SCOPED_TRACE("seed " + std::to_string(seedValue) + ", killed " +
                  std::to_string(killAfter.count()) + " ms after the first step");
     const auto deadline = std::chrono::steady_clock::now() + 60s;

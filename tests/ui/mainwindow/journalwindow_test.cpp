@@ -289,11 +289,11 @@ TEST_P(HostileJournal, IsNamedAndNothingRunsWithoutWaiting) {
         case Hostile::JournalIsAFifo:
             ASSERT_EQ(::mkfifo(QFile::encodeName(journalPath()).constData(), 0600), 0);
             break;
-        case Hostile::PlotIsAFifo:
-            kept = interrupted(fifo, 0, 0);
+        case Hostile::PlotIsAFifo:  // named, never read here: that would wait on it
+            kept.plotFile = QFile::encodeName(fifo).toStdString();
             break;
         case Hostile::PlotIsDevZero:
-            kept = interrupted(QStringLiteral("/dev/zero"), 0, 0);
+            kept.plotFile = "/dev/zero";
             break;
     }
     if (GetParam() != Hostile::JournalIsAFifo)
