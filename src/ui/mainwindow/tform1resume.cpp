@@ -306,6 +306,14 @@ void TForm1::offerContinue() {
         showErrorBox_(errorBoxFor(error.what()));
         return;
     }
+    try {
+        // A record beyond the plot, or a head the plotter cannot reach, was not written by a run
+        // of this plot here.
+        withMachine([&] { resumable_->checkFits(*kept); });
+    } catch (const JournalError& error) {
+        statusBar()->showMessage(toQString(error.what()));
+        return;
+    }
     withMachine([&] { resumable_->placeOrigin({}); });
     const std::optional<FromRecordPreview> preview =
         fromRecordPreview(kept->record, ResumableRun::Head{});
@@ -318,14 +326,6 @@ void TForm1::offerContinue() {
     const ResumableRun::Head head = answer == ContinueAnswer::WhereItStopped
                                         ? ResumableRun::Head{kept->headX, kept->headY}
                                         : ResumableRun::Head{};
-    try {
-        // A record beyond the plot, or a head the plotter cannot reach, was not written by a run
-        // of this plot here.
-        withMachine([&] { resumable_->checkFits(*kept); });
-    } catch (const JournalError& error) {
-        statusBar()->showMessage(toQString(error.what()));
-        return;
-    }
     withMachine([&] { resumable_->placeOrigin(head); });
     startFromRecord(kept->record, head,
                     answer == ContinueAnswer::PlotStart ? preview : std::nullopt);
