@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,23 +56,33 @@ DrawingMm squares(int side) {
 
 struct Measured {
     double penUp_mm;
-    double ms;
+    double ms;      // wall time
+    double cpu_ms;  // this thread's processor time: what a machine of its own would take
 };
+
+double threadCpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
+}
 
 Measured measure(const DrawingMm& drawing, PathOrder order) {
     const Clock::time_point start = Clock::now();
+    const double startCpu_ms = threadCpu_ms();
     const DrawingMm ordered = orderPaths(drawing, order);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return {penUpTravelOf(ordered), ms};
+    return {penUpTravelOf(ordered), ms, threadCpu_ms() - startCpu_ms};
 }
 
 void report(const std::string& name, const DrawingMm& drawing, double vpype_mm) {
     const Measured keep = measure(drawing, PathOrder::Keep);
     const Measured nearest = measure(drawing, PathOrder::Nearest);
     const Measured shortest = measure(drawing, PathOrder::Shortest);
-    std::printf("%-40s %6zu paths  keep %10.1f  nearest %10.1f  shortest %10.1f mm (%7.1f ms)",
-                name.c_str(), drawing.paths.size(), keep.penUp_mm, nearest.penUp_mm,
-                shortest.penUp_mm, shortest.ms);
+    std::printf(
+        "%-40s %6zu paths  keep %10.1f  nearest %10.1f  shortest %10.1f mm (%6.0f ms, processor "
+        "%6.0f ms)",
+        name.c_str(), drawing.paths.size(), keep.penUp_mm, nearest.penUp_mm, shortest.penUp_mm,
+        shortest.ms, shortest.cpu_ms);
     if (vpype_mm > 0) {
         std::printf("  vpype 2-opt %8.1f mm, ours %.3f x", vpype_mm, shortest.penUp_mm / vpype_mm);
     }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <ctime>
 #include <deque>
+#include <iterator>
 #include <random>
 
 #include "convert/nearestpoints.h"
@@ -24,16 +25,21 @@ namespace {
 
 using End = PenTour::End;
 
-constexpr std::size_t kNearestEnds = 10;   // more finds little and costs time
-constexpr int kLongestCarry = 3;           // paths an Or-opt move carries at most
-constexpr std::size_t kLongestBridge = 4;  // paths in each run a double bridge swaps
+constexpr std::size_t kNearestEnds = 10;  // more finds little and costs time
+constexpr int kLongestCarry = 3;          // paths an Or-opt move carries at most
+// Paths in each run a double bridge swaps: short runs serve scattered strokes best, longer ones
+// drawings of long connected runs, so the bridges take turns.
+constexpr std::size_t kLongestBridges[] = {4, 30};
 // A move must gain more than rounding noise, or two equal orders could swap for ever.
 constexpr double kLeastGain_mm = 1e-7;
 // Work per path: calibrated so that 10,000 paths take about 1.2 s of processor time here.
 constexpr std::int64_t kWorkPerPath = 12000;
 // What a double bridge costs besides its moves (choosing, undoing), in the same units.
 constexpr std::int64_t kBridgeWork = 40;
-constexpr double kCpuPerPath_s = 2.0 / 10000.0;
+// The limit of processor time: 2 s for 10,000 paths, with room for small drawings, whose
+// work costs more time per step.
+constexpr double kCpuBase_s = 0.5;
+constexpr double kCpuPerPath_s = 1.5 / 10000.0;
 
 // The processor time of this thread: unlike the wall clock, it does not run on while other
 // programs have the processor, so a busy machine does not cut the search short.
@@ -85,7 +91,8 @@ private:
     std::int64_t work_ = 0;
     std::int64_t clockChecks_ = 0;
     bool spent_ = false;
-    double gained_mm_ = 0.0;  // travel saved since the search began
+    std::size_t bridges_ = 0;  // tried so far
+    double gained_mm_ = 0.0;   // travel saved since the search began
 };
 
 bool TourSearch::spent() {
@@ -178,7 +185,8 @@ void TourSearch::carry(End x, End e, End y) {
 // result if the travel is shorter. Returns false once the budget is spent.
 bool TourSearch::bridge(std::mt19937& random) {
     const std::size_t paths = tour_.size() / 2;
-    const std::size_t longest = std::max<std::size_t>(1, std::min(kLongestBridge, paths / 4));
+    const std::size_t bound = kLongestBridges[bridges_++ % std::size(kLongestBridges)];
+    const std::size_t longest = std::max<std::size_t>(1, std::min(bound, paths / 4));
     const std::size_t n = tour_.size();
     const std::size_t a = 2 * (random() % paths) + 1;  // an odd position: a path's exit
     const std::size_t lengthB = 2 * (1 + random() % longest);
@@ -247,7 +255,7 @@ std::vector<OrderedPath> orderOf(const PenTour& tour, std::size_t paths) {
 
 SearchBudget searchBudgetFor(std::size_t paths) {
     const double count = static_cast<double>(paths);
-    return {kWorkPerPath * static_cast<std::int64_t>(paths), 0.05 + kCpuPerPath_s * count};
+    return {kWorkPerPath * static_cast<std::int64_t>(paths), kCpuBase_s + kCpuPerPath_s * count};
 }
 
 std::vector<OrderedPath> shortenedOrder(const DrawingMm& drawing,

@@ -23,7 +23,7 @@ struct SearchBudget {
 };
 
 // The budget for a drawing of `paths` paths: it grows with them, about 1.2 s of processor time
-// for 10,000 on the development machine, and never more than 2 s.
+// for 10,000 on the development machine, and never more than 2 s (0.5 s + 0.15 ms a path).
 SearchBudget searchBudgetFor(std::size_t paths);
 
 // `start` (every path of `drawing` once; none may be empty) shortened: 2-opt moves that reverse a

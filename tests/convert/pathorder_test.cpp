@@ -162,15 +162,21 @@ TEST(ShortestOrderTest, IsAPermutationNeverLongerThanKeepOrNearest) {
     }
 }
 
-// The same drawing gets the same order: the search's budget is counted work, not time.
+// The same drawing gets the same order: the search's budget is counted work, not time (the
+// limit of processor time, which a slow machine may reach, is lifted here, so that a loaded or
+// instrumented test machine shows the work budget alone).
 TEST(ShortestOrderTest, IsTheSameEveryTime) {
     const DrawingMm drawing = randomLines(4, 1500, 150);
-    const DrawingMm first = convert::orderPaths(drawing, PathOrder::Shortest);
-    const DrawingMm second = convert::orderPaths(drawing, PathOrder::Shortest);
-    ASSERT_EQ(first.paths.size(), second.paths.size());
-    for (std::size_t p = 0; p < first.paths.size(); ++p) {
-        EXPECT_EQ(keyOf(first.paths[p]), keyOf(second.paths[p]));
-        EXPECT_EQ(first.paths[p].front().x_mm, second.paths[p].front().x_mm);
+    std::vector<convert::OrderedPath> start;
+    for (std::size_t p = 0; p < drawing.paths.size(); ++p) start.push_back({p, p % 3 == 0});
+    convert::SearchBudget budget = convert::searchBudgetFor(drawing.paths.size());
+    budget.cpu_s = 1e9;
+    const auto first = convert::shortenedOrder(drawing, start, budget);
+    const auto second = convert::shortenedOrder(drawing, start, budget);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t p = 0; p < first.size(); ++p) {
+        EXPECT_EQ(first[p].path, second[p].path);
+        EXPECT_EQ(first[p].reversed, second[p].reversed);
     }
 }
 
