@@ -72,6 +72,17 @@ double penUpTravelOf(const DrawingMm& drawing) {
     return travel_mm + distance(head, PointMm{});
 }
 
+DrawingMm withoutEmptyPaths(DrawingMm drawing) {
+    DrawingMm kept;
+    kept.clipped_mm = drawing.clipped_mm;
+    for (std::size_t p = 0; p < drawing.paths.size(); ++p) {
+        if (drawing.paths[p].empty()) continue;
+        kept.paths.push_back(std::move(drawing.paths[p]));
+        if (p < drawing.layers.size()) kept.layers.push_back(std::move(drawing.layers[p]));
+    }
+    return kept;
+}
+
 std::vector<StepPath> toSteps(const DrawingMm& drawing, double steps_per_mm) {
     std::vector<StepPath> stepPaths;
     stepPaths.reserve(drawing.paths.size());

@@ -61,6 +61,9 @@ double lengthOf(const DrawingMm& drawing);
 // The pen-up travel from the start through every path and back: what the ordering shortens.
 double penUpTravelOf(const DrawingMm& drawing);
 
+// The drawing without its empty paths (and their layers).
+DrawingMm withoutEmptyPaths(DrawingMm drawing);
+
 // Rounds every point to the nearest step and drops repeated points; a path of one point stays
 // a dot, and a longer path that rounds to one point is dropped.
 std::vector<StepPath> toSteps(const DrawingMm& drawing, double steps_per_mm);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include "convert/shortestorder.h"
+
 namespace steptrace::convert {
 
 namespace {
@@ -102,25 +104,52 @@ private:
     std::vector<std::vector<PathEnd>> cells_;
 };
 
-}  // namespace
-
-DrawingMm orderPaths(DrawingMm drawing, PathOrder order) {
-    if (order == PathOrder::Keep || drawing.paths.empty()) return drawing;
-    std::erase_if(drawing.paths, [](const PolylineMm& path) { return path.empty(); });
+std::vector<OrderedPath> nearestOrder(const DrawingMm& drawing) {
     const EndGrid grid(drawing, extentOf(drawing));
     std::vector<bool> used(drawing.paths.size(), false);
-    DrawingMm ordered;
-    ordered.paths.reserve(drawing.paths.size());
+    std::vector<OrderedPath> order;
+    order.reserve(drawing.paths.size());
     PointMm head;
     for (std::size_t n = 0; n < drawing.paths.size(); ++n) {
         const PathEnd next = grid.nearest(head, used);
         used[next.path] = true;
-        PolylineMm path = drawing.paths[next.path];
-        if (next.reversed) std::reverse(path.begin(), path.end());
-        head = path.back();
+        order.push_back({next.path, next.reversed});
+        const PolylineMm& path = drawing.paths[next.path];
+        head = next.reversed ? path.front() : path.back();
+    }
+    return order;
+}
+
+DrawingMm inOrder(const DrawingMm& drawing, const std::vector<OrderedPath>& order) {
+    DrawingMm ordered;
+    ordered.clipped_mm = drawing.clipped_mm;
+    ordered.paths.reserve(order.size());
+    for (const OrderedPath& placed : order) {
+        PolylineMm path = drawing.paths[placed.path];
+        if (placed.reversed) std::reverse(path.begin(), path.end());
         ordered.paths.push_back(std::move(path));
+        if (placed.path < drawing.layers.size())
+            ordered.layers.push_back(drawing.layers[placed.path]);
     }
     return ordered;
+}
+
+}  // namespace
+
+DrawingMm orderPaths(DrawingMm drawing, PathOrder order) {
+    if (order == PathOrder::Keep || drawing.paths.empty()) return drawing;
+    drawing = withoutEmptyPaths(std::move(drawing));
+    const std::vector<OrderedPath> nearest = nearestOrder(drawing);
+    DrawingMm nearestDrawing = inOrder(drawing, nearest);
+    if (order == PathOrder::Nearest) return nearestDrawing;
+    DrawingMm shortest =
+        inOrder(drawing, shortenedOrder(drawing, nearest, searchBudgetFor(nearest.size())));
+    // The search never lengthens its start, but the drawing's own order may be shorter still.
+    const double keep_mm = penUpTravelOf(drawing);
+    const double nearest_mm = penUpTravelOf(nearestDrawing);
+    const double shortest_mm = penUpTravelOf(shortest);
+    if (keep_mm <= nearest_mm && keep_mm <= shortest_mm) return drawing;
+    return nearest_mm <= shortest_mm ? nearestDrawing : shortest;
 }
 
 }  // namespace steptrace::convert

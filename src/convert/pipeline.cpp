@@ -5,9 +5,15 @@
 #include <cmath>
 
 #include "convert/converterror.h"
+#include "convert/dedupe.h"
+#include "convert/multipass.h"
+#include "convert/pathmerge.h"
 #include "convert/planner.h"
 #include "convert/plotwriter.h"
 #include "convert/reach.h"
+#include "convert/reloop.h"
+#include "convert/simplify.h"
+#include "convert/specks.h"
 #include "convert/speedmarker.h"
 #include "convert/twincheck.h"
 #include "plot/recordtable.h"
@@ -53,20 +59,48 @@ DrawingMm placed(DrawingMm drawing, const ConvertOptions& options) {
         drawing = moved(std::move(drawing), upright.minX_mm - turned.minX_mm,
                         upright.minY_mm - turned.minY_mm);
     }
-    if (options.fit_mm)
-        drawing = scaled(std::move(drawing), fitFactor(extentOf(drawing), *options.fit_mm));
-    if (options.fit_mm || options.origin == PlotOrigin::Drawing) {
+    if (options.page_mm || options.fit_mm) {
+        const std::array<double, 2> box = options.page_mm ? *options.page_mm : *options.fit_mm;
+        const BoxMm area = insetBy({0.0, 0.0, box[0], box[1]}, options.margin_mm);
+        if (options.fit_mm) {
+            const std::array<double, 2> fit =
+                options.page_mm ? *options.fit_mm
+                                : std::array<double, 2>{area.width_mm, area.height_mm};
+            drawing = scaled(std::move(drawing), fitFactor(extentOf(drawing), fit));
+        }
+        const Align align =
+            options.align.value_or(options.page_mm ? Align::Centre : Align::BottomLeft);
+        return alignedIn(std::move(drawing), area, align);
+    }
+    if (options.origin == PlotOrigin::Drawing) {
         const ExtentMm extent = extentOf(drawing);
         drawing = moved(std::move(drawing), -extent.minX_mm, -extent.minY_mm);
     }
     return drawing;
 }
 
-ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
-                               const std::string& source) {
+DrawingMm cleanedUp(DrawingMm drawing, const ConvertOptions& options) {
+    if (options.dedupe) drawing = withoutRepeats(std::move(drawing));
+    if (options.merge_mm > 0.0) drawing = mergedPaths(std::move(drawing), options.merge_mm);
+    if (options.simplify_mm > 0.0)
+        drawing = simplifiedPaths(std::move(drawing), options.simplify_mm);
+    if (options.minLength_mm > 0.0 || options.dropDots)
+        drawing = withoutSpecks(std::move(drawing), options.minLength_mm, options.dropDots);
+    return multipassed(std::move(drawing), options.passes);
+}
+
+DrawingMm prepared(DrawingMm drawing, const ConvertOptions& options) {
     drawing = placed(std::move(drawing), options);
     checkReach(extentOf(drawing), options.steps_per_mm);
+    drawing = cleanedUp(std::move(drawing), options);
     drawing = orderPaths(std::move(drawing), options.order);
+    if (options.reloop) drawing = relooped(std::move(drawing));
+    return drawing;
+}
+
+ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
+                               const std::string& source) {
+    drawing = prepared(std::move(drawing), options);
     const std::vector<StepPath> paths = toSteps(drawing, options.steps_per_mm);
     if (paths.empty()) throw ConvertError(messages::nothingToDraw(source));
     checkAheadOfStart(paths, options.steps_per_mm);

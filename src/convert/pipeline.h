@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/geometry.h"
+#include "convert/layout.h"
 #include "convert/orientation.h"
 #include "convert/pathorder.h"
 #include "convert/progress.h"
@@ -29,8 +30,21 @@ struct ConvertOptions {
     // Scale the drawn extent to fit W x H, its lower-left corner at the start.
     std::optional<std::array<double, 2>> fit_mm;
     PlotOrigin origin = PlotOrigin::Page;
-    double tolerance_mm = 0.1;  // how far a flattened curve may stray
-    PathOrder order = PathOrder::Keep;
+    // The paper, its lower-left corner at the start: the drawn extent is laid out on it (within
+    // the margin, as `align` says; scaled by --fit first, when given).
+    std::optional<std::array<double, 2>> page_mm;
+    double margin_mm = 0.0;      // of the page, or else of the --fit box
+    std::optional<Align> align;  // centred on a page, in the lower-left corner of a fit box
+    double tolerance_mm = 0.1;   // how far a flattened curve may stray
+    PathOrder order = PathOrder::Shortest;
+    // Clean-up before the order; each is off at its default.
+    bool dedupe = false;               // a segment drawn twice is drawn once
+    double merge_mm = 0.0;             // paths whose ends lie this close are joined
+    double simplify_mm = 0.0;          // vertices within this of the simpler line are dropped
+    double minLength_mm = 0.0;         // paths shorter than this are dropped, dots kept
+    bool dropDots = false;             // dots are dropped too
+    int passes = 1;                    // every path drawn this many times
+    bool reloop = false;               // closed paths start where the travel reaches them
     double speedFactor = 1.0;          // the speed the plot is made for; 1.0 is normal
     std::optional<std::string> layer;  // convert this layer only
     ConvertProgress progress;          // told how far the work has come; false cancels
@@ -59,14 +73,23 @@ struct ConvertedPlot {
 };
 
 // `drawing` turned and mirrored in place (its lower-left corner kept), then scaled and moved as
-// `options` ask: into the --fit box, or with the drawn extent's lower-left corner at the start,
-// or as it is.
+// `options` ask: scaled into the --fit box (less its margins, unless a page is given), and
+// aligned on the page or in that box within the margins; or with the drawn extent's lower-left
+// corner at the start; or as it is.
 DrawingMm placed(DrawingMm drawing, const ConvertOptions& options);
 
-// Converts `drawing` (mm, from the head's start, Y up), placed first. `source` names the drawing in
-// messages. Throws ConvertError when there is nothing to draw, too many records, or a line
-// left of or below the start (a plot never goes there), ConvertInternalError when the twin
-// contradicts the plan, and ConvertCancelled when `options.progress` answers false.
+// The clean-up steps `options` ask for, in their order: dedupe, merge, simplify, specks,
+// passes.
+DrawingMm cleanedUp(DrawingMm drawing, const ConvertOptions& options);
+
+// `drawing` placed, cleaned up, ordered (and relooped) as `options` ask: the paths as they
+// are plotted. Throws ConvertError for a drawing beyond a plot's reach.
+DrawingMm prepared(DrawingMm drawing, const ConvertOptions& options);
+
+// Converts `drawing` (mm, from the head's start, Y up), prepared first. `source`
+// names the drawing in messages. Throws ConvertError when there is nothing to draw, too many
+// records, or a line left of or below the start (a plot never goes there), ConvertInternalError
+// when the twin contradicts the plan, and ConvertCancelled when `options.progress` answers false.
 ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
                                const std::string& source);
 

@@ -190,7 +190,9 @@ TEST_F(CliTest, UsageErrorsExitTwo) {
     for (const char* args :
          {"", "--order sideways x.svg", "--fit 100 x.svg", "--tolerance -1 x.svg",
           "--speed warp x.svg", "--text bold x.svg", "a.svg b.svg", "--frobnicate x.svg",
-          "--rotate 45 x.svg", "--mirror z x.svg"}) {
+          "--rotate 45 x.svg", "--mirror z x.svg", "--multipass 0 x.svg", "--merge -1 x.svg",
+          "--margin 5 x.svg", "--align centre x.svg", "--page 100,50 --margin 25 x.svg",
+          "--page 100,100 --align middle x.svg", "--simplify x x.svg"}) {
         const ToolResult result = run(args);
         EXPECT_EQ(result.exitStatus, 2) << args;
         EXPECT_NE(result.err.find("usage: steptrace-convert"), std::string::npos) << args;

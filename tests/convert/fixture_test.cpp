@@ -66,6 +66,7 @@ TEST_P(FixtureTest, LandsExactlyOnTheTwin) {
     const auto& [fixture, speed] = GetParam();
     const std::string path = fixturePath(fixture.file);
     ConvertOptions options;
+    options.order = convert::PathOrder::Keep;  // the vertices are checked in the reader's order
     options.speedFactor = speed;
     const convert::ConvertedPlot converted = convert::convertDrawing(path, options);
     const convert::DrawingMm drawing = readFixture(path);

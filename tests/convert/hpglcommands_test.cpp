@@ -139,7 +139,8 @@ TEST_P(HpglCommandTest, DrawsTheHandWorkedPathsAndLandsOnThem) {
         }
     }
 
-    const convert::ConvertOptions options;
+    convert::ConvertOptions options;
+    options.order = convert::PathOrder::Keep;  // the vertices are checked in the reader's order
     const convert::ConvertedPlot converted =
         convert::convertDrawingMm(onPaper(drawing), options, "t.plt");
     const TwinRun run = runOnTwin(converted.plotText, options.speedFactor);
@@ -188,8 +189,9 @@ TEST(HpglDotTest, EachDotIsMadeInPlace) {
         "PU80,4400;PD;PU;",
         "t.plt", 0.1);
     ASSERT_EQ(drawing.paths.size(), 6u);
-    const convert::ConvertedPlot converted =
-        convert::convertDrawingMm(drawing, convert::ConvertOptions{}, "t.plt");
+    convert::ConvertOptions options;
+    options.order = convert::PathOrder::Keep;  // the dots are checked in the reader's order
+    const convert::ConvertedPlot converted = convert::convertDrawingMm(drawing, options, "t.plt");
     const TwinRun run = runOnTwin(converted.plotText, 1.0);
     ASSERT_TRUE(run.complete);
     EXPECT_EQ(run.plotter.dots(), 5);

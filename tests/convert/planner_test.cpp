@@ -43,6 +43,7 @@ TEST(PlannerTest, RandomDrawingsLandOnEveryVertexAtEverySpeed) {
         const convert::ExtentMm extent = convert::extentOf(drawing);
         drawing = convert::moved(drawing, -extent.minX_mm, -extent.minY_mm);
         convert::ConvertOptions options;
+        options.order = convert::PathOrder::Keep;  // the vertices are checked in drawing order
         options.speedFactor = speed;
         const convert::ConvertedPlot converted =
             convert::convertDrawingMm(drawing, options, "random");

@@ -19,8 +19,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: steptrace-convert [--steps-per-mm N] [--fit W,H] [--origin page|drawing]\n"
+    "                         [--page W,H] [--margin MM] [--align centre|bottom-left|\n"
+    "                         bottom-right|top-left|top-right]\n"
     "                         [--tolerance MM] [--text outline|stroke]\n"
-    "                         [--order keep|nearest] [--speed high|medium|slow|normal]\n"
+    "                         [--order keep|nearest|shortest] [--dedupe] [--merge MM]\n"
+    "                         [--simplify MM] [--min-length MM] [--drop-dots]\n"
+    "                         [--multipass N] [--reloop] [--speed high|medium|slow|normal]\n"
     "                         [--rotate 90|180|270] [--mirror x|y] [--verbose]\n"
     "                         [--layers | --layer NAME] [-o OUT] INPUT\n";
 

@@ -1,6 +1,7 @@
 // Parsing steptrace-convert's options.
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -19,6 +20,60 @@ double positiveNumber(const std::string& option, const std::string& text) {
         throw UsageError("bad value '" + text + "' for " + option + " (a positive number)");
     }
     return value;
+}
+
+// A length of 0 or more, in mm.
+double nonNegativeNumber(const std::string& option, const std::string& text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < 0.0) {
+        throw UsageError("bad value '" + text + "' for " + option + " (a number, 0 or more)");
+    }
+    return value;
+}
+
+int passesOf(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > 100) {
+        throw UsageError("bad value '" + text + "' for --multipass (a whole number, 1 to 100)");
+    }
+    return value;
+}
+
+std::array<double, 2> sizeOf(const std::string& option, const std::string& text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        throw UsageError("bad value '" + text + "' for " + option + " (W,H)");
+    return {positiveNumber(option, text.substr(0, comma)),
+            positiveNumber(option, text.substr(comma + 1))};
+}
+
+Align alignOf(const std::string& name) {
+    if (name == "centre" || name == "center") return Align::Centre;
+    if (name == "bottom-left") return Align::BottomLeft;
+    if (name == "bottom-right") return Align::BottomRight;
+    if (name == "top-left") return Align::TopLeft;
+    if (name == "top-right") return Align::TopRight;
+    throw UsageError("bad value '" + name +
+                     "' for --align (centre, bottom-left, bottom-right, top-left or top-right)");
+}
+
+// Margins and alignment lay the drawing out in a page or a fit box, and must leave room.
+void checkLayout(const ConvertOptions& options) {
+    const auto& box = options.page_mm ? options.page_mm : options.fit_mm;
+    if (!box && (options.margin_mm > 0.0 || options.align))
+        throw UsageError("--margin and --align need --page or --fit");
+    if (box && 2 * options.margin_mm >= std::min((*box)[0], (*box)[1]))
+        throw UsageError("--margin leaves no room on the page");
+}
+
+PathOrder orderOf(const std::string& name) {
+    if (name == "keep") return PathOrder::Keep;
+    if (name == "nearest") return PathOrder::Nearest;
+    if (name == "shortest") return PathOrder::Shortest;
+    throw UsageError("bad value '" + name + "' for --order (keep, nearest or shortest)");
 }
 
 double speedFactorOf(const std::string& name) {
@@ -42,13 +97,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         if (arg == "--steps-per-mm") {
             line.options.steps_per_mm = positiveNumber(arg, value());
         } else if (arg == "--fit") {
-            const std::string& text = value();
-            const std::size_t comma = text.find(',');
-            if (comma == std::string::npos)
-                throw UsageError("bad value '" + text + "' for --fit (W,H)");
-            line.options.fit_mm =
-                std::array<double, 2>{positiveNumber(arg, text.substr(0, comma)),
-                                      positiveNumber(arg, text.substr(comma + 1))};
+            line.options.fit_mm = sizeOf(arg, value());
+        } else if (arg == "--page") {
+            line.options.page_mm = sizeOf(arg, value());
+        } else if (arg == "--margin") {
+            line.options.margin_mm = nonNegativeNumber(arg, value());
+        } else if (arg == "--align") {
+            line.options.align = alignOf(value());
         } else if (arg == "--origin") {
             const std::string& origin = value();
             if (origin == "page") {
@@ -61,14 +116,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--tolerance") {
             line.options.tolerance_mm = positiveNumber(arg, value());
         } else if (arg == "--order") {
-            const std::string& order = value();
-            if (order == "keep") {
-                line.options.order = PathOrder::Keep;
-            } else if (order == "nearest") {
-                line.options.order = PathOrder::Nearest;
-            } else {
-                throw UsageError("bad value '" + order + "' for --order (keep or nearest)");
-            }
+            line.options.order = orderOf(value());
+        } else if (arg == "--dedupe") {
+            line.options.dedupe = true;
+        } else if (arg == "--merge") {
+            line.options.merge_mm = nonNegativeNumber(arg, value());
+        } else if (arg == "--simplify") {
+            line.options.simplify_mm = nonNegativeNumber(arg, value());
+        } else if (arg == "--min-length") {
+            line.options.minLength_mm = nonNegativeNumber(arg, value());
+        } else if (arg == "--drop-dots") {
+            line.options.dropDots = true;
+        } else if (arg == "--multipass") {
+            line.options.passes = passesOf(value());
+        } else if (arg == "--reloop") {
+            line.options.reloop = true;
         } else if (arg == "--text") {
             const std::string& text = value();
             if (text == "outline") {
@@ -110,6 +172,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (inputs.size() != 1) throw UsageError("give exactly one INPUT drawing");
+    checkLayout(line.options);
     if (line.layers && line.options.layer) throw UsageError("give --layers or --layer, not both");
     line.input = inputs.front();
     if (line.output.empty()) {

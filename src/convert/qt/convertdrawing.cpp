@@ -67,6 +67,9 @@ std::vector<LayerPlot> convertLayers(const std::string& path, const ConvertOptio
     ConvertOptions asPlaced = options;
     asPlaced.orientation = {};
     asPlaced.fit_mm.reset();
+    asPlaced.page_mm.reset();
+    asPlaced.margin_mm = 0.0;
+    asPlaced.align.reset();
     asPlaced.origin = PlotOrigin::Page;
     std::vector<LayerPlot> plots;
     for (const std::string& name : layerNamesOf(drawing)) {

@@ -1,4 +1,5 @@
-// The import options: scale or fit, tolerance, text, orientation, order and speed.
+// The import options: scale or fit, page layout, tolerance, text, orientation, order, clean-up
+// and speed.
 #include "ui/drawing/importoptionsdialog.h"
 
 #include <QCheckBox>
@@ -7,6 +8,8 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QSpinBox>
+#include <algorithm>
 
 #include "plot/machinesettings.h"
 #include "ui/drawing/drawingimport.h"
@@ -24,6 +27,20 @@ QDoubleSpinBox* makeBox(const char* name, double minimum, double maximum, double
     box->setValue(value);
     box->setSuffix(suffix);
     return box;
+}
+
+// A length in mm where 0 means the step is off.
+QDoubleSpinBox* makeLengthOrOff(const char* name, double value) {
+    QDoubleSpinBox* box = makeBox(name, 0.0, 1000.0, value, 3, QStringLiteral(" mm"));
+    box->setSpecialValueText(QStringLiteral("off"));
+    return box;
+}
+
+QCheckBox* makeCheck(const char* name, const char* text, bool checked) {
+    auto* check = new QCheckBox(QString::fromUtf8(text));
+    check->setObjectName(QString::fromLatin1(name));
+    check->setChecked(checked);
+    return check;
 }
 
 }  // namespace
@@ -48,10 +65,29 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     Mirror = new QComboBox;
     Mirror->setObjectName(QStringLiteral("Mirror"));
     for (const char* axis : {"none", "x", "y"}) Mirror->addItem(QString::fromLatin1(axis));
+    Page = makeCheck("Page", "On a page", false);
+    PageWidth = makeBox("PageWidth", 1.0, 100000.0, 210.0, 1, QStringLiteral(" mm"));
+    PageHeight = makeBox("PageHeight", 1.0, 100000.0, 297.0, 1, QStringLiteral(" mm"));
+    Margin = makeBox("Margin", 0.0, 1000.0, defaults.margin_mm, 1, QStringLiteral(" mm"));
+    Align = new QComboBox;
+    Align->setObjectName(QStringLiteral("Align"));
+    for (const char* align : {"centre", "bottom-left", "bottom-right", "top-left", "top-right"})
+        Align->addItem(QString::fromLatin1(align));
     Order = new QComboBox;
     Order->setObjectName(QStringLiteral("Order"));
-    Order->addItem(QStringLiteral("keep"));
-    Order->addItem(QStringLiteral("nearest"));
+    for (const char* order : {"keep", "nearest", "shortest"})
+        Order->addItem(QString::fromLatin1(order));
+    Order->setCurrentIndex(static_cast<int>(defaults.order));
+    Dedupe = makeCheck("Dedupe", "Draw segments drawn twice once", defaults.dedupe);
+    Merge = makeLengthOrOff("Merge", defaults.merge_mm);
+    Simplify = makeLengthOrOff("Simplify", defaults.simplify_mm);
+    MinLength = makeLengthOrOff("MinLength", defaults.minLength_mm);
+    DropDots = makeCheck("DropDots", "Drop dots", defaults.dropDots);
+    Passes = new QSpinBox;
+    Passes->setObjectName(QStringLiteral("Passes"));
+    Passes->setRange(1, 100);
+    Passes->setValue(defaults.passes);
+    Reloop = makeCheck("Reloop", "Start closed paths where the pen arrives", defaults.reloop);
     Speed = new QComboBox;
     Speed->setObjectName(QStringLiteral("Speed"));
     for (const NamedSpeed& speed : kNamedSpeeds) {
@@ -67,11 +103,27 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Steps per mm"), StepsPerMm);
     form->addRow(QStringLiteral("or"), fitRow);
+    auto* pageRow = new QHBoxLayout;
+    pageRow->addWidget(Page);
+    pageRow->addWidget(PageWidth);
+    pageRow->addWidget(PageHeight);
+    form->addRow(QString(), pageRow);
+    form->addRow(QStringLiteral("Margin"), Margin);
+    form->addRow(QStringLiteral("Align"), Align);
     form->addRow(QStringLiteral("Tolerance"), Tolerance);
     form->addRow(QStringLiteral("Text"), Text);
     form->addRow(QStringLiteral("Rotate"), Rotate);
     form->addRow(QStringLiteral("Mirror"), Mirror);
     form->addRow(QStringLiteral("Order"), Order);
+    form->addRow(QString(), Dedupe);
+    form->addRow(QStringLiteral("Join ends within"), Merge);
+    form->addRow(QStringLiteral("Simplify within"), Simplify);
+    auto* specksRow = new QHBoxLayout;
+    specksRow->addWidget(MinLength);
+    specksRow->addWidget(DropDots);
+    form->addRow(QStringLiteral("Drop paths shorter than"), specksRow);
+    form->addRow(QStringLiteral("Passes"), Passes);
+    form->addRow(QString(), Reloop);
     form->addRow(QStringLiteral("Speed"), Speed);
     form->addRow(buttons);
 
@@ -81,8 +133,18 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
         FitWidth->setEnabled(fit);
         FitHeight->setEnabled(fit);
     };
+    // Margins and alignment lay the drawing out on the page, or in the fit box.
+    const auto showLayout = [this] {
+        PageWidth->setEnabled(Page->isChecked());
+        PageHeight->setEnabled(Page->isChecked());
+        Margin->setEnabled(Page->isChecked() || Fit->isChecked());
+        Align->setEnabled(Page->isChecked());
+    };
     connect(Fit, &QCheckBox::toggled, this, showFit);
+    connect(Fit, &QCheckBox::toggled, this, showLayout);
+    connect(Page, &QCheckBox::toggled, this, showLayout);
     showFit(false);
+    showLayout();
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -92,6 +154,15 @@ convert::ConvertOptions ImportOptionsDialog::options() const {
     options.steps_per_mm = StepsPerMm->value();
     if (Fit->isChecked())
         options.fit_mm = std::array<double, 2>{FitWidth->value(), FitHeight->value()};
+    if (Page->isChecked()) {
+        options.page_mm = std::array<double, 2>{PageWidth->value(), PageHeight->value()};
+        options.align = static_cast<convert::Align>(Align->currentIndex());
+    }
+    // Margins that meet would leave no room: they are kept below half the box.
+    if (options.page_mm || options.fit_mm) {
+        const std::array<double, 2> box = options.page_mm ? *options.page_mm : *options.fit_mm;
+        options.margin_mm = std::min(Margin->value(), 0.49 * std::min(box[0], box[1]));
+    }
     options.tolerance_mm = Tolerance->value();
     options.text =
         Text->currentIndex() == 1 ? convert::TextStyle::SingleStroke : convert::TextStyle::Outline;
@@ -99,8 +170,14 @@ convert::ConvertOptions ImportOptionsDialog::options() const {
     options.orientation.mirror = Mirror->currentIndex() == 1   ? convert::Mirror::X
                                  : Mirror->currentIndex() == 2 ? convert::Mirror::Y
                                                                : convert::Mirror::None;
-    options.order =
-        Order->currentIndex() == 1 ? convert::PathOrder::Nearest : convert::PathOrder::Keep;
+    options.order = static_cast<convert::PathOrder>(Order->currentIndex());
+    options.dedupe = Dedupe->isChecked();
+    options.merge_mm = Merge->value();
+    options.simplify_mm = Simplify->value();
+    options.minLength_mm = MinLength->value();
+    options.dropDots = DropDots->isChecked();
+    options.passes = Passes->value();
+    options.reloop = Reloop->isChecked();
     options.speedFactor = Speed->currentData().toDouble();
     return options;
 }

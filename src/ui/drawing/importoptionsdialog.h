@@ -8,6 +8,7 @@
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QSpinBox;
 
 namespace steptrace::ui {
 
@@ -27,7 +28,20 @@ public:
     QComboBox* Text = nullptr;    // outline, single stroke: how SVG text is drawn
     QComboBox* Rotate = nullptr;  // none, 90°, 180°, 270° counterclockwise
     QComboBox* Mirror = nullptr;  // none, x, y
-    QComboBox* Order = nullptr;
+    QCheckBox* Page = nullptr;    // lay the drawing out on a page
+    QDoubleSpinBox* PageWidth = nullptr;
+    QDoubleSpinBox* PageHeight = nullptr;
+    QDoubleSpinBox* Margin = nullptr;  // of the page, or of the fit box
+    QComboBox* Align = nullptr;        // centre, bottom-left, bottom-right, top-left, top-right
+    QComboBox* Order = nullptr;        // keep, nearest, shortest
+    // Clean-up: each off at its default (a length of 0 is off).
+    QCheckBox* Dedupe = nullptr;
+    QDoubleSpinBox* Merge = nullptr;
+    QDoubleSpinBox* Simplify = nullptr;
+    QDoubleSpinBox* MinLength = nullptr;
+    QCheckBox* DropDots = nullptr;
+    QSpinBox* Passes = nullptr;
+    QCheckBox* Reloop = nullptr;
     QComboBox* Speed = nullptr;
 };
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <memory>
 #include <optional>
 #include <string>
@@ -202,6 +205,59 @@ TEST_F(DrawingImportTest, OffersTheConvertersTextStyles) {
     EXPECT_EQ(dialog.options().text, convert::TextStyle::Outline);
     dialog.Text->setCurrentText(QStringLiteral("single stroke"));
     EXPECT_EQ(dialog.options().text, convert::TextStyle::SingleStroke);
+}
+
+TEST_F(DrawingImportTest, OffersTheConvertersOrdersAndCleanUp) {
+    ImportOptionsDialog dialog(1.0);
+    const convert::ConvertOptions defaults;
+    const convert::ConvertOptions offered = dialog.options();
+    EXPECT_EQ(offered.order, defaults.order);
+    EXPECT_EQ(dialog.Order->currentText(), QStringLiteral("shortest"));
+    EXPECT_EQ(offered.dedupe, defaults.dedupe);
+    EXPECT_EQ(offered.merge_mm, defaults.merge_mm);
+    EXPECT_EQ(offered.simplify_mm, defaults.simplify_mm);
+    EXPECT_EQ(offered.minLength_mm, defaults.minLength_mm);
+    EXPECT_EQ(offered.dropDots, defaults.dropDots);
+    EXPECT_EQ(offered.passes, defaults.passes);
+    EXPECT_EQ(offered.reloop, defaults.reloop);
+    EXPECT_EQ(dialog.Merge->text(), QStringLiteral("off"));
+
+    dialog.Order->setCurrentText(QStringLiteral("nearest"));
+    dialog.Dedupe->setChecked(true);
+    dialog.Merge->setValue(0.25);
+    dialog.Simplify->setValue(0.05);
+    dialog.MinLength->setValue(1.5);
+    dialog.DropDots->setChecked(true);
+    dialog.Passes->setValue(3);
+    dialog.Reloop->setChecked(true);
+    const convert::ConvertOptions chosen = dialog.options();
+    EXPECT_EQ(chosen.order, convert::PathOrder::Nearest);
+    EXPECT_TRUE(chosen.dedupe);
+    EXPECT_DOUBLE_EQ(chosen.merge_mm, 0.25);
+    EXPECT_DOUBLE_EQ(chosen.simplify_mm, 0.05);
+    EXPECT_DOUBLE_EQ(chosen.minLength_mm, 1.5);
+    EXPECT_TRUE(chosen.dropDots);
+    EXPECT_EQ(chosen.passes, 3);
+    EXPECT_TRUE(chosen.reloop);
+}
+
+TEST_F(DrawingImportTest, OffersThePageLayout) {
+    ImportOptionsDialog dialog(1.0);
+    EXPECT_FALSE(dialog.options().page_mm.has_value());
+    EXPECT_FALSE(dialog.Margin->isEnabled());
+    dialog.Page->setChecked(true);
+    dialog.PageWidth->setValue(297);
+    dialog.PageHeight->setValue(210);
+    dialog.Margin->setValue(15);
+    dialog.Align->setCurrentText(QStringLiteral("top-right"));
+    const convert::ConvertOptions options = dialog.options();
+    ASSERT_TRUE(options.page_mm.has_value());
+    EXPECT_EQ(*options.page_mm, (std::array<double, 2>{297, 210}));
+    EXPECT_EQ(options.margin_mm, 15);
+    EXPECT_EQ(options.align, convert::Align::TopRight);
+    // Margins that would meet are kept below half the page.
+    dialog.Margin->setValue(150);
+    EXPECT_LT(2 * dialog.options().margin_mm, 210);
 }
 
 TEST_F(DrawingImportTest, SavedPlotLoadsToTheSamePreview) {
