@@ -54,6 +54,15 @@ TEST_P(SimRealTime, PrintsTheVirtualRunThenItsTiming) {
     EXPECT_LE(timing["late_p99_us"].get<long>(), timing["late_max_us"].get<long>());
     EXPECT_GE(timing["shifts"].get<long>(), 0);
     EXPECT_GE(timing["behind_ms"].get<double>(), 0.0);
+    // The priority as read at the end: a real-time policy has a priority and what granted it;
+    // an ordinary one has neither, and says why.
+    const bool realTime = timing["policy"] == "SCHED_FIFO" || timing["policy"] == "SCHED_RR";
+    EXPECT_TRUE(realTime || timing["policy"] == "SCHED_OTHER") << timing["policy"];
+    EXPECT_EQ(timing["priority"].get<int>() > 0, realTime);
+    EXPECT_EQ(timing["granted_by"].is_string(), realTime);
+    EXPECT_EQ(timing.contains("priority_note"), !realTime);
+    if (timing["granted_by"] == "direct") EXPECT_EQ(timing["policy"], "SCHED_FIFO");
+    if (timing["granted_by"] == "rtkit") EXPECT_EQ(timing["policy"], "SCHED_RR");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -148,6 +148,9 @@ int main(int argc, char* argv[]) {
         scheduleMade.emplace(true);
     }
     RealTimeSchedule& schedule = *scheduleMade;
+    if (const std::string why = schedule.report().priority.why; !why.empty()) {
+        std::cerr << "steptrace-plot: " << why << '\n';
+    }
     const std::unique_ptr<TickTimer> pollTimer = schedule.createTimer();
     const std::unique_ptr<TickTimer> xTimer = schedule.createTimer();
     const std::unique_ptr<TickTimer> yTimer = schedule.createTimer();

@@ -558,7 +558,16 @@ void TForm1::setPenSettleMs(std::int32_t ms) {
 void TForm1::showPortNotice() {
     std::string notice;
     withMachine([&] { notice = port_.noticeFor(machine_.settings.port_base); });
-    PortNotice->setText(toQString(notice));
+    QString text = toQString(notice);
+    if (!priorityNotice_.isEmpty()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + priorityNotice_;
+    }
+    PortNotice->setText(text);
+}
+
+void TForm1::setPriorityNotice(const QString& why) {
+    priorityNotice_ = why;
+    showPortNotice();
 }
 
 void TForm1::setRecentFiles(const QStringList& files) {

@@ -81,6 +81,10 @@ public:
     // the dialog now) will do, to the windows that follow the machine.
     void previewFromRecord(int record);
 
+    // Why the schedule runs at no real-time priority, one line under the port notice; empty
+    // where it has one.
+    void setPriorityNotice(const QString& why);
+
     // Pause and resume, "Start from record…" and the journal of the run (under `journalPath`)
     // on `timeline`, the one the window's timers follow (the gate's); the head's place is read
     // from `commanded`. Both must outlive the window. Before the window is first shown.
@@ -275,6 +279,7 @@ private:
     bool continueOffered_ = false;  // the journal found at start-up was looked at
     RecordChooser chooseRecord_;
     ContinueBox askContinue_;
+    QString priorityNotice_;  // setPriorityNotice
 };
 
 }  // namespace steptrace::ui
