@@ -84,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"--run", "--trace", "--from-record", "4", "--origin",
                                     "4013,2991", "--summary"},
                                    ties(4)},
+                      RealTimeCase{"dir_setup",
+                                   {"--run", "--trace", "--dir-setup-us", "5", "--summary"},
+                                   "PD+3,+4;PU-3,-4;PD-5,+2;PU+5,-2;"},
                       RealTimeCase{"no_run", {"--records"}, "PD+3,+4;PU-3,-4;"}),
     [](const auto& info) { return std::string(info.param.name); });
 

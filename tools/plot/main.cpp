@@ -38,7 +38,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: steptrace-plot [--port 378|3BC|278|268 | --device PATH] [--speed high|medium|slow]\n"
-    "                      [--from-record K [--head X,Y]] [--simulated] PLOTFILE\n";
+    "                      [--from-record K [--head X,Y]] [--simulated] [--dir-setup-us N]\n"
+    "                      PLOTFILE\n";
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
@@ -109,6 +110,7 @@ int main(int argc, char* argv[]) {
     machine.settings.activationReset();
     machine.settings.port_base = options.portBase;
     if (options.speedFactor) machine.settings.speed_factor = *options.speedFactor;
+    machine.settings.dir_setup_us = options.dirSetupUs;
 
     // The simulated plotter, when chosen, starts where the head is: at the plot's origin, or
     // off it by --head.

@@ -553,6 +553,10 @@ void TForm1::setPenSettleMs(std::int32_t ms) {
     withMachine([&] { machine_.settings.pen_settle_ms = ms; });
 }
 
+void TForm1::setDirSetupUs(std::int32_t us) {
+    withMachine([&] { machine_.settings.dir_setup_us = us; });
+}
+
 // The notice of the current base's device; none until that device has been opened, at the
 // base's first port access.
 void TForm1::showPortNotice() {

@@ -173,6 +173,9 @@ public:
     // The time (ms) a resume waits after lowering the pen; a setting of the plotter, kept
     // between starts.
     void setPenSettleMs(std::int32_t ms);
+    // The µs a changed direction line leads its step edge (0: none); a setting of the
+    // plotter's drivers, kept between starts.
+    void setDirSetupUs(std::int32_t us);
     // Runs `action` while no tick handler runs; every reach into the machine from a window
     // goes through it. Never from inside another such action.
     void withMachine(const std::function<void()>& action) const;
