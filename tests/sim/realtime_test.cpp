@@ -61,8 +61,12 @@ TEST_P(SimRealTime, PrintsTheVirtualRunThenItsTiming) {
     EXPECT_EQ(timing["priority"].get<int>() > 0, realTime);
     EXPECT_EQ(timing["granted_by"].is_string(), realTime);
     EXPECT_EQ(timing.contains("priority_note"), !realTime);
-    if (timing["granted_by"] == "direct") EXPECT_EQ(timing["policy"], "SCHED_FIFO");
-    if (timing["granted_by"] == "rtkit") EXPECT_EQ(timing["policy"], "SCHED_RR");
+    if (timing["granted_by"] == "direct") {
+        EXPECT_EQ(timing["policy"], "SCHED_FIFO");
+    }
+    if (timing["granted_by"] == "rtkit") {
+        EXPECT_EQ(timing["policy"], "SCHED_RR");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
