@@ -6,7 +6,6 @@
 // It connects to $DBUS_SYSTEM_BUS_ADDRESS, takes RealtimeKit's name, prints "ready" and serves
 // until the bus goes. --legacy serves only MakeThreadRealtime, as RealtimeKit before 0.11 did.
 #include <sched.h>
-#include <sys/resource.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -15,6 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -26,6 +29,23 @@ struct Options {
     bool legacy = false;
 };
 Options options;
+
+// The process's RLIMIT_RTTIME hard limit (µs; -1 unlimited), from /proc as RealtimeKit reads
+// it: prlimit on another user's process needs CAP_SYS_RESOURCE, which a container's root may
+// lack.
+std::optional<std::int64_t> rtTimeHardLimit(std::uint64_t process) {
+    std::ifstream limits("/proc/" + std::to_string(process) + "/limits");
+    std::string line;
+    while (std::getline(limits, line)) {
+        if (line.rfind("Max realtime timeout", 0) != 0) continue;
+        std::istringstream fields(line.substr(std::strlen("Max realtime timeout")));
+        std::string soft, hard;
+        fields >> soft >> hard;
+        if (hard == "unlimited") return std::numeric_limits<std::int64_t>::max();
+        return std::stoll(hard);
+    }
+    return std::nullopt;
+}
 
 // As RealtimeKit checks: the thread belongs to the process, the priority is within the
 // maximum, and the process's RLIMIT_RTTIME hard limit is within RTTimeUSecMax.
@@ -39,11 +59,10 @@ int grant(sd_bus_message* call, std::uint64_t process, std::uint64_t thread, std
         return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "Too many requests");
     }
     const std::string task = "/proc/" + std::to_string(process) + "/task/" + std::to_string(thread);
-    rlimit limit{};
-    if (access(task.c_str(), F_OK) != 0 ||
-        prlimit(static_cast<pid_t>(process), RLIMIT_RTTIME, nullptr, &limit) != 0 ||
+    const std::optional<std::int64_t> hardLimit = rtTimeHardLimit(process);
+    if (access(task.c_str(), F_OK) != 0 || !hardLimit ||
         static_cast<std::int64_t>(priority) > options.maxPriority ||
-        limit.rlim_max > static_cast<rlim_t>(options.rtTimeMax)) {
+        *hardLimit > options.rtTimeMax) {
         return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "Operation not permitted");
     }
     sched_param param{};
