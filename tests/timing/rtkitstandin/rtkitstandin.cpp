@@ -109,13 +109,16 @@ struct Properties {
     std::int64_t rtTimeMax;
 };
 
+// The methods are open to every user, as RealtimeKit's (sd-bus refuses a call from another user
+// to a method not marked so).
 const sd_bus_vtable kVtable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("MaxRealtimePriority", "i", nullptr, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("RTTimeUSecMax", "x", nullptr, offsetof(Properties, rtTimeMax),
                     SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_METHOD("MakeThreadRealtime", "tu", "", makeThreadRealtime, 0),
-    SD_BUS_METHOD("MakeThreadRealtimeWithPID", "ttu", "", makeThreadRealtimeWithPid, 0),
+    SD_BUS_METHOD("MakeThreadRealtime", "tu", "", makeThreadRealtime, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD("MakeThreadRealtimeWithPID", "ttu", "", makeThreadRealtimeWithPid,
+                  SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END};
 
 const sd_bus_vtable kLegacyVtable[] = {
@@ -123,7 +126,8 @@ const sd_bus_vtable kLegacyVtable[] = {
     SD_BUS_PROPERTY("MaxRealtimePriority", "i", nullptr, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("RTTimeUSecMax", "x", nullptr, offsetof(Properties, rtTimeMax),
                     SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_METHOD("MakeThreadRealtime", "tu", "", makeThreadRealtime, 0), SD_BUS_VTABLE_END};
+    SD_BUS_METHOD("MakeThreadRealtime", "tu", "", makeThreadRealtime, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_VTABLE_END};
 
 bool parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
