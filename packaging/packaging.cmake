@@ -60,7 +60,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# The window's font: Arial's widths, which its captions fit.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsystemd0")
+# The window's font: Arial's widths, which its captions fit; RealtimeKit, which gives the
+# schedule a real-time priority where the user is not root.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, rtkit")
 include(CPack)

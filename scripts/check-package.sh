@@ -44,7 +44,7 @@ fi
 # Run-time dependencies, not development packages.
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "depends: $depends"
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libsystemd0; do
     [[ ", $depends," == *", $needed "* || ", $depends," == *", $needed,"* ]] ||
         fail "Depends lacks $needed"
 done

@@ -349,7 +349,7 @@ int main(int argc, char* argv[]) {
         100.0 * static_cast<double>(timing.behindUs) / 1000.0 / virt.lengthMs,
         static_cast<long long>(timing.lateP50Us), static_cast<long long>(timing.lateP99Us),
         static_cast<long long>(timing.lateMaxUs), static_cast<unsigned long long>(timing.shifts),
-        timing.realTimePriority ? ", real-time priority" : "");
+        timing.priority.grantedBy != steptrace::GrantedBy::None ? ", real-time priority" : "");
     const bool sameEnd = scheduled.endX == virt.endX && scheduled.endY == virt.endY;
     const bool met = sameEnd && scheduled.deviations.size() == virt.deviations.size() &&
                      scheduledMax <= virtMax + 1.0;

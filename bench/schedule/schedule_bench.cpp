@@ -1,15 +1,20 @@
 // How closely a real run keeps the twin's timeline: two axes ticking every millisecond and the
 // status poll every 10 ms, on the real-time schedule and, for comparison, on three threaded
-// timers that hand their ticks to the GUI thread. Quiet, and with two CPU hogs that the bench
-// starts and ends itself. For each: how much longer the run took than its timeline (the twin's
-// time), the lateness of its ticks against their due times, the shifts over 1 ms, and the CPU
-// the program used (the GUI thread and the tick path together), in % of one core.
+// timers that hand their ticks to the GUI thread. Quiet, and with two and eight CPU hogs that the
+// bench starts and ends itself. For each: how much longer the run took than its timeline (the
+// twin's time), the lateness of its ticks against their due times, the shifts over 1 ms, the CPU
+// the program used (the GUI thread and the tick path together), in % of one core, and the
+// priority the schedule ran at.
 //
-// Run it as root and as an ordinary user (real-time priority is granted only to the first, or
-// where limits.d gives it): `setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env
-// build/bench/schedule_bench`.
+// Run as root, it adds the rows of an ordinary desktop user: the schedule in a child process
+// running as nobody, once with no RealtimeKit on the bus and once with the tests' stand-in
+// RealtimeKit on a private bus (it grants as the daemon does). Run as an ordinary user it
+// measures that user as it is: `setpriv --reuid=nobody --regid=nogroup --clear-groups
+// --reset-env build/bench/schedule_bench`.
 //
 // Usage: schedule_bench [--seconds N]   (3 per run unless given)
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,11 +27,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#ifdef STEPTRACE_RTKIT_STANDIN
+#include "common/rtkitbus.h"
+#endif
 #include "timing/latenesshistogram.h"
 #include "timing/qt/threadedtimer.h"
 #include "timing/realtimeschedule.h"
@@ -49,7 +58,7 @@ struct Figures {
     std::int64_t p50Us = 0, p99Us = 0, maxUs = 0;
     std::uint64_t shifts = 0;
     double cpuPercent = 0;  // of one core, for the whole program
-    bool realTimePriority = false;
+    std::string priority;   // the schedule's policy and priority at the end; empty: not one
 };
 
 double cpuSeconds() {
@@ -106,7 +115,12 @@ Figures onSchedule(std::chrono::seconds length) {
     figures.p99Us = report.lateP99Us;
     figures.maxUs = report.lateMaxUs;
     figures.shifts = report.shifts;
-    figures.realTimePriority = report.realTimePriority;
+    const steptrace::PriorityStatus& priority = report.priority;
+    figures.priority = std::string(steptrace::policyName(priority.policy)) + " " +
+                       std::to_string(priority.priority);
+    if (const char* by = steptrace::grantName(priority.grantedBy)) {
+        figures.priority += std::string(" ") + by;
+    }
     return figures;
 }
 
@@ -158,11 +172,11 @@ Figures onThreadedTimers(std::chrono::seconds length) {
 void print(const char* what, const Figures& f) {
     std::printf(
         "  %-26s %7llu ticks  %6.2f %% longer  late p50 %5lld  p99 %6lld  max %7lld us"
-        "  shifts>1ms %4llu  cpu %5.1f %%%s\n",
+        "  shifts>1ms %4llu  cpu %5.1f %%  %s\n",
         what, static_cast<unsigned long long>(f.ticks), f.longerPercent,
         static_cast<long long>(f.p50Us), static_cast<long long>(f.p99Us),
         static_cast<long long>(f.maxUs), static_cast<unsigned long long>(f.shifts), f.cpuPercent,
-        f.realTimePriority ? "  (real-time priority)" : "");
+        f.priority.c_str());
 }
 
 // CPU hogs in processes of their own, so that the program's CPU figure stays its own.
@@ -191,6 +205,37 @@ private:
 
 }  // namespace
 
+// Runs `action` in a child process as the user nobody: no capability, no rtprio limit, no
+// /dev/cpu_dma_latency; as a desktop user runs the program.
+void asNobody(const std::function<void()>& action) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return;
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(1);
+        action();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    if (child > 0) waitpid(child, nullptr, 0);
+}
+
+// An ordinary desktop user's rows, without and with RealtimeKit (the stand-in, on a private
+// bus; root's, so that it can grant).
+void ordinaryUserRows(std::chrono::seconds length) {
+#ifdef STEPTRACE_RTKIT_STANDIN
+    steptrace::test::RtkitBus bus;
+    asNobody([&] { print("ordinary user", onSchedule(length)); });
+    bus.startRealtimeKit();
+    asNobody([&] { print("ordinary user, RealtimeKit", onSchedule(length)); });
+#else
+    (void)length;
+#endif
+}
+
 int main(int argc, char* argv[]) {
     std::chrono::seconds length = 3s;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -202,11 +247,16 @@ int main(int argc, char* argv[]) {
     std::printf("schedule_bench: X and Y every %u ms, the poll every %u ms, %lld s per run, %s\n",
                 kAxisIntervalMs, kPollIntervalMs, static_cast<long long>(length.count()),
                 geteuid() == 0 ? "as root" : "as an ordinary user");
-    for (const int hogs : {0, 2}) {
-        std::printf("%s:\n", hogs == 0 ? "quiet" : "two CPU hogs");
+    for (const int hogs : {0, 2, 8}) {
+        if (hogs == 0) {
+            std::printf("quiet:\n");
+        } else {
+            std::printf("%d CPU hogs:\n", hogs);
+        }
         const Hogs running(hogs);
         print("threaded timers (before)", onThreadedTimers(length));
         print("real-time schedule", onSchedule(length));
+        if (geteuid() == 0) ordinaryUserRows(length);
     }
     return 0;
 }

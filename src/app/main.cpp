@@ -52,6 +52,7 @@ int main(int argc, char* argv[]) {
     steptrace::ui::TForm1 Form1(
         machine,
         {schedule.createTimer(), schedule.createTimer(), schedule.createTimer(), &schedule}, ports);
+    Form1.setPriorityNotice(QString::fromStdString(schedule.report().priority.why));
     // Pause, "Start from record…" and the journal under $XDG_STATE_HOME/steptrace/.
     Form1.enableResume(timeline, plotter,
                        QString::fromStdString(steptrace::journalPath(std::getenv("XDG_STATE_HOME"),

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "motion/runstate.h"
+#include "plot/machinesettings.h"
 #include "plot/recordtable.h"
 
 namespace steptrace {
@@ -29,6 +30,7 @@ struct Axis {
     std::int32_t RunState::*step_level;
     std::int32_t RunState::*done;
     std::int32_t stepBit;               // the axis's step line in the output byte
+    std::int32_t dirBit;                // the axis's direction line in the output byte
     std::array<LimitSwitch, 3> limits;  // tested in this order
 };
 
@@ -42,6 +44,7 @@ inline constexpr Axis kXAxis{.dir = &Record::Xdir,
                              .step_level = &RunState::Xstep_level,
                              .done = &RunState::Xdone,
                              .stepBit = 1,
+                             .dirBit = 2,
                              .limits = {{{95, 0}, {111, 2}, {239, 2}}}};
 
 // Limit switches: ACK low (63) turns Y clockwise, BUSY low (255) and BUSY+SELECT low (239)
@@ -54,6 +57,7 @@ inline constexpr Axis kYAxis{.dir = &Record::Ydir,
                              .step_level = &RunState::Ystep_level,
                              .done = &RunState::Ydone,
                              .stepBit = 4,
+                             .dirBit = 8,
                              .limits = {{{63, 8}, {255, 0}, {239, 0}}}};
 
 // Whether the axis can make a tick of `record`: a count to make and an interval to wait.
@@ -65,8 +69,10 @@ inline bool axisCanTick(const Axis& axis, const Record& record) {
 // `run.status_byte` rewrites the record's direction first, even when the axis has nothing to
 // count; an axis with a count toggles its step level and writes dir | step | pen to
 // `portBase`. Returns true when this tick made the record's last tick for the axis.
-// Throws PortError when the write fails. Allocates nothing.
-bool stepAxis(const Axis& axis, Record& record, RunState& run, std::int32_t tickMultiplier,
-              PortAccess& port, std::uint16_t portBase);
+// With `dirSetupUs` > 0, a write that would change the axis's direction line together with its
+// rising step edge is preceded by one that changes only the direction, `dirSetupUs` before.
+// Throws PortError when a write fails. Allocates nothing.
+bool stepAxis(const Axis& axis, Record& record, RunState& run, const MachineSettings& settings,
+              PortAccess& port);
 
 }  // namespace steptrace

@@ -174,8 +174,7 @@ void MotionControl::axisTick(const Axis& axis, TickTimer& timer) {
         return;
     }
     try {
-        if (stepAxis(axis, *record, machine_.run, machine_.settings.tick_multiplier, port_,
-                     machine_.settings.port_base)) {
+        if (stepAxis(axis, *record, machine_.run, machine_.settings, port_)) {
             sequencer_.endRecord(axis);
             // The last byte stays on the data lines; the port is free for other drivers.
             if (sequencer_.phase() == RunPhase::Done) port_.release();

@@ -27,11 +27,16 @@ inline constexpr NamedSpeed kNamedSpeeds[] = {{"high", kHighSpeedFactor},
 // a pause that lasted seconds.
 inline constexpr std::int32_t kDefaultPenSettleMs = 50;
 
+// The longest direction setup time accepted (µs): opto-isolated drivers want about 5 µs, and
+// the wait is a busy one on the schedule's thread, so far more would only steal from the ticks.
+inline constexpr std::int32_t kMaxDirSetupUs = 1000;
+
 struct MachineSettings {
     std::uint16_t port_base = 0;       // I/O address of the data register; 0 until the reset
     double speed_factor = 0.0;         // scales the period of diagonal moves; 0 until the reset
     std::int32_t tick_multiplier = 0;  // multiplies every tick target; 0 until the reset
     std::int32_t pen_settle_ms = kDefaultPenSettleMs;  // ms after a resume before the run goes on
+    std::int32_t dir_setup_us = 0;  // µs a changed direction line leads its step edge; 0: none
 
     // Run once, when the window is first shown.
     void activationReset() {

@@ -129,6 +129,11 @@ void JsonlWriter::timing(const TimingReport& report) {
     line["late_max_us"] = report.lateMaxUs;
     line["shifts"] = report.shifts;
     line["behind_ms"] = static_cast<double>(report.behindUs) / 1000.0;
+    line["policy"] = policyName(report.priority.policy);
+    line["priority"] = report.priority.priority;
+    const char* grantedBy = grantName(report.priority.grantedBy);
+    line["granted_by"] = grantedBy != nullptr ? Line(grantedBy) : Line(nullptr);
+    if (!report.priority.why.empty()) line["priority_note"] = report.priority.why;
     out_ << line.dump() << '\n';
 }
 

@@ -85,6 +85,48 @@ std::string simulatedPlotterDevice() {
     return "simulated plotter";
 }
 
+std::string noRealTimePriority(std::string_view reason) {
+    return "No real-time priority: " + std::string(reason);
+}
+
+std::string noSystemBus(std::string_view reason) {
+    return noRealTimePriority("no system bus to ask RealtimeKit (" + std::string(reason) + ")");
+}
+
+std::string noRealtimeKit() {
+    return noRealTimePriority("RealtimeKit (rtkit) is not on the system bus");
+}
+
+std::string realtimeKitRefused() {
+    return noRealTimePriority("RealtimeKit refused it (not an active local session)");
+}
+
+std::string realtimeKitSilent() {
+    return noRealTimePriority("RealtimeKit did not answer");
+}
+
+std::string realtimeKitGrantsNone() {
+    return noRealTimePriority("RealtimeKit grants none here (its maximum priority is 0)");
+}
+
+std::string realtimeKitFailed(std::string_view detail) {
+    return noRealTimePriority("RealtimeKit failed: " + std::string(detail));
+}
+
+std::string runTimeNotLimited(std::string_view reason) {
+    return noRealTimePriority("the real-time run limit could not be set (" + std::string(reason) +
+                              ")");
+}
+
+std::string priorityGivenUp(std::int64_t limitMs) {
+    return "Real-time priority given up: the schedule ran " + std::to_string(limitMs) +
+           " ms without a pause";
+}
+
+std::string priorityTakenBack() {
+    return "Real-time priority taken back during the run (by RealtimeKit or another program)";
+}
+
 std::string portNotUsable(std::uint16_t base, std::string_view reason) {
     return "Parallel port at " + hexAddress(base) + " not used (" + std::string(reason) +
            "): using the simulated plotter";

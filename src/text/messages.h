@@ -37,6 +37,19 @@ std::string portInUse(std::uint16_t base, std::string_view description);
 std::string directPortDevice();
 std::string simulatedPlotterDevice();
 
+// Why the schedule runs at no real-time priority: one line each, "No real-time priority: …".
+std::string noRealTimePriority(std::string_view reason);
+std::string noSystemBus(std::string_view reason);
+std::string noRealtimeKit();
+std::string realtimeKitRefused();
+std::string realtimeKitSilent();
+std::string realtimeKitGrantsNone();
+std::string realtimeKitFailed(std::string_view detail);
+std::string runTimeNotLimited(std::string_view reason);
+// A priority lost during the run: given up at the run-time limit (ms), or taken back from outside.
+std::string priorityGivenUp(std::int64_t limitMs);
+std::string priorityTakenBack();
+
 // The port device notice when a port is listed at the base but cannot be used.
 std::string portNotUsable(std::uint16_t base, std::string_view reason);
 // A port access that failed during a run or a status poll.

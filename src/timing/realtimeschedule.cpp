@@ -2,9 +2,8 @@
 #include "timing/realtimeschedule.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,11 +25,19 @@ constexpr auto kShiftWorthReporting = milliseconds(1);
 // hold is a busy wait, and its cost grows with it).
 constexpr auto kMinLead = microseconds(20);
 constexpr auto kMaxLead = microseconds(400);
+// The longest the thread runs without a real block before it takes one: a fifth of the
+// real-time run limit (100 ms), so that a run of late ticks never comes near it.
+constexpr auto kMaxRunWithoutBlock = milliseconds(20);
+// The sleep it then takes: long enough to be a real sleep (the deadline lies ahead), short
+// enough to cost the timeline little.
+constexpr auto kBlockPause = microseconds(50);
 
-bool askRealTimePriority() {
-    sched_param param{};
-    param.sched_priority = kFifoPriority;
-    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+// The times the calling thread has blocked: every real sleep or wait counts, a wait whose
+// deadline had already passed does not.
+long voluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 }  // namespace
@@ -38,6 +45,8 @@ bool askRealTimePriority() {
 RealTimeSchedule::RealTimeSchedule(bool held)
     : origin_(Clock::now()), held_(held), heldSince_(origin_) {
     thread_ = std::thread([this] { runThread(); });
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return priorityAsked_; });
 }
 
 RealTimeSchedule::~RealTimeSchedule() {
@@ -127,7 +136,7 @@ TimingReport RealTimeSchedule::report() const {
     report.lateMaxUs = lateness_.maxUs();
     report.shifts = shifts_;
     report.behindUs = duration_cast<microseconds>(shift_ - reportShiftBase_).count();
-    report.realTimePriority = realTimePriority_;
+    report.priority = priority_ != nullptr ? priority_->status() : finalPriority_;
     return report;
 }
 
@@ -143,11 +152,16 @@ RealTimeSchedule::Clock::time_point RealTimeSchedule::deadlineOf(std::int64_t du
 }
 
 void RealTimeSchedule::runThread() {
-    realTimePriority_ = askRealTimePriority();
+    const RealTimePriority priority(kFifoPriority);
     // Wake-ups as exact as the kernel can make them.
     prctl(PR_SET_TIMERSLACK, 1UL);
+    blockCheckedAt_ = Clock::now();
+    voluntarySwitches_ = voluntarySwitches();
 
     std::unique_lock lock(mutex_);
+    priority_ = &priority;
+    priorityAsked_ = true;
+    wake_.notify_all();
     while (!stopping_) {
         // A held timeline is not even looked at, so that its timers can be set up without
         // the lock before it starts.
@@ -166,6 +180,7 @@ void RealTimeSchedule::runThread() {
             continue;
         }
         holdLowLatency(true);
+        if (pauseIfUnblocked(lock)) continue;
         const Clock::time_point deadline = deadlineOf(*due) + extraDelay_;
         const Clock::time_point wakeAt = deadline - lead_;
         if (Clock::now() < wakeAt) {
@@ -191,6 +206,27 @@ void RealTimeSchedule::runThread() {
             release(*due);
         }
     }
+    finalPriority_ = priority.status();
+    priority_ = nullptr;
+}
+
+// Late ticks are released without a wait, and a wait for a deadline already passed does not
+// block: after a stall the thread could run on until the real-time run limit stops it. Every
+// kMaxRunWithoutBlock it looks whether it has blocked meanwhile, and sleeps briefly if not.
+// Returns whether it slept (the lock was let go, so the caller looks again).
+bool RealTimeSchedule::pauseIfUnblocked(std::unique_lock<std::mutex>& lock) {
+    const Clock::time_point now = Clock::now();
+    if (now - blockCheckedAt_ < kMaxRunWithoutBlock) return false;
+    const long switches = voluntarySwitches();
+    const bool blocked = switches != voluntarySwitches_;
+    if (!blocked) {
+        lock.unlock();
+        std::this_thread::sleep_for(kBlockPause);
+        lock.lock();
+    }
+    voluntarySwitches_ = voluntarySwitches();
+    blockCheckedAt_ = Clock::now();
+    return !blocked;
 }
 
 void RealTimeSchedule::runEvent() {

@@ -8,6 +8,11 @@
 // none is bunched up behind it, and the order never changes. The lateness of every tick is
 // measured and reported.
 //
+// A thread at a real-time priority must block now and then: the kernel demotes or kills one
+// that runs too long without (realtimepriority.h). The thread blocks while it waits for a tick,
+// but a run of late ticks is released back to back, so the thread takes a short real sleep
+// wherever it has not blocked for a while.
+//
 // The tick handlers run on the schedule's thread, where nothing else of the program runs; all
 // other code reaches the machine state through `exclusive` (HandlerGate), so that no two of
 // them ever overlap. Where the system permits it, the thread runs at a real-time priority and
@@ -15,7 +20,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -26,6 +30,7 @@
 
 #include "timing/handlergate.h"
 #include "timing/latenesshistogram.h"
+#include "timing/realtimepriority.h"
 #include "timing/ticktimer.h"
 #include "timing/virtualclock.h"
 
@@ -39,13 +44,14 @@ struct TimingReport {
     std::int64_t lateMaxUs = 0;  // the latest tick, µs
     std::uint64_t shifts = 0;    // ticks that shifted the timeline by more than 1 ms
     std::int64_t behindUs = 0;   // how far the timeline has shifted: the run's lag behind the twin
-    bool realTimePriority = false;  // the thread got a real-time priority
+    PriorityStatus priority;     // what the thread runs at when the report is made
 };
 
 class RealTimeSchedule final : public HandlerGate {
 public:
     // The timeline starts at 0 now; or, `held`, stands at 0 until resumeTimeline (to prepare a
-    // run, such as a headless tool's loads, before its time begins).
+    // run, such as a headless tool's loads, before its time begins). The thread has asked for
+    // its real-time priority by the time the schedule is made.
     explicit RealTimeSchedule(bool held = false);
     // Shuts the schedule down. The timers made here must be destroyed before it, and either
     // after shutDown or inside `exclusive`, so that none is destroyed under a running handler.
@@ -102,6 +108,7 @@ private:
     void runEvent();
     void updateLead(Clock::duration oversleep);
     void holdLowLatency(bool hold);
+    bool pauseIfUnblocked(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -124,15 +131,19 @@ private:
     Clock::duration lead_ = std::chrono::microseconds(50);  // wake this far before a deadline
     std::array<Clock::duration, 32> oversleeps_{};          // recent wake-up delays
     std::size_t oversleepCount_ = 0;
-    bool lowLatencyHeld_ = false;  // ticks are pending: the processor is asked to stay awake
-    int latencyFd_ = -1;           // /dev/cpu_dma_latency while held, where permitted
+    bool lowLatencyHeld_ = false;       // ticks are pending: the processor is asked to stay awake
+    int latencyFd_ = -1;                // /dev/cpu_dma_latency while held, where permitted
+    Clock::time_point blockCheckedAt_;  // when the thread last looked for a block of its own
+    long voluntarySwitches_ = 0;        // its count of blocks then
 
     // Under mutex_.
     LatenessHistogram lateness_;
     std::uint64_t ticks_ = 0;
     std::uint64_t shifts_ = 0;
-    Clock::duration reportShiftBase_{0};  // shift_ at the last reset
-    std::atomic<bool> realTimePriority_ = false;
+    Clock::duration reportShiftBase_{0};          // shift_ at the last reset
+    const RealTimePriority* priority_ = nullptr;  // the thread's, while it runs
+    bool priorityAsked_ = false;
+    PriorityStatus finalPriority_;  // what the thread ran at when it ended
 
     std::thread thread_;
 };

@@ -1,7 +1,9 @@
 // The axis step timers: tick timing, step levels, output bytes and limit switches.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "motionrig.h"
@@ -106,6 +108,66 @@ TEST(AxisStepTest, ReversedDirectionHoldsForTheRestOfTheRecord) {
               dataWrites({{10, 3}, {20, 2}, {30, 1}, {40, 0}, {50, 1}, {60, 0}, {70, 1}}));
     EXPECT_EQ(rig.machine.plot.table.find({1, 1})->Xdir, 0);
 }
+
+struct DirSetupCase {
+    std::string name;
+    std::string plot;
+    std::vector<std::pair<std::int64_t, std::uint8_t>> status;  // (ms, value) set at that ms
+    std::vector<TraceLine> expected;
+};
+
+class DirSetupTest : public testing::TestWithParam<DirSetupCase> {};
+
+// With a direction setup time, a write that changes an axis's direction line together with its
+// rising step edge goes out in two: first the direction alone (every other line as last
+// written), then the tick's own byte. Worked by hand from the traces above (dir setup 0).
+TEST_P(DirSetupTest, TheDirectionGoesOutAloneBeforeItsStepEdge) {
+    const DirSetupCase& c = GetParam();
+    MotionRig rig;
+    rig.machine.settings.dir_setup_us = 5;
+    rig.load(c.plot);
+    rig.motion.plot_diagram();
+    for (const auto& [timeMs, value] : c.status) {
+        rig.clock.advanceTo(timeMs);
+        rig.bus.setStatus(value);
+    }
+    rig.clock.runUntil(1000);
+    EXPECT_EQ(rig.trace(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Traces, DirSetupTest,
+    testing::Values(
+        // Each X write drops Y's direction line (8) to 0: every rising Y edge after one sets it
+        // again first. X's own direction (0) never changes.
+        DirSetupCase{"DiagonalMove",
+                     "PD+3,+4;",
+                     {},
+                     dataWrites({{13, 8},
+                                 {13, 12},
+                                 {17, 1},
+                                 {26, 8},
+                                 {34, 0},
+                                 {39, 8},
+                                 {39, 12},
+                                 {51, 1},
+                                 {52, 8}})},
+        // X's first rising edge sets its direction (2) from the register's 0; the switch at 30
+        // turns it to 0 on the next rising edge; the falling edges and the rising edges that keep
+        // the direction go out as one byte.
+        DirSetupCase{"ReversedBySwitch",
+                     "PD-6,+0;",
+                     {{25, 95}, {45, 0x7F}},
+                     dataWrites({{10, 2},
+                                 {10, 3},
+                                 {20, 2},
+                                 {30, 0},
+                                 {30, 1},
+                                 {40, 0},
+                                 {50, 1},
+                                 {60, 0},
+                                 {70, 1}})}),
+    [](const auto& info) { return info.param.name; });
 
 // An axis with nothing to count still looks at the limit switches.
 TEST(AxisStepTest, AxisWithoutCountWritesNothingButRewritesDirection) {

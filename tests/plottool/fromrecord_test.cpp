@@ -62,6 +62,26 @@ INSTANTIATE_TEST_SUITE_P(Records, PlotToolFromRecord,
                                          FromRecordCase{"LastFromBehind", 5, -4, 9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With a direction setup time the real run writes the twin's bytes, the direction writes that
+// lead their step edges among them; so does its continuation from a record.
+TEST(PlotToolDirSetup, WritesTheTwinsBytesWithTheDirectionLeadingItsEdge) {
+    PlotFolder folder;
+    const std::string plot = folder.plotFile(kPlot);
+    for (const std::string record : {"1", "3"}) {
+        SCOPED_TRACE("from record " + record);
+        test::PpdevStandin standin;
+        const PlotResult result = runPlot(
+            {"--device", standin.path(), "--dir-setup-us", "5", "--from-record", record, plot});
+        EXPECT_EQ(result.exitStatus, 0) << result.errors;
+        const std::vector<int> twin = simWrites(
+            {"--dir-setup-us", "5", "--from-record", record, "--origin", "4000,3000", plot});
+        const std::vector<int> without =
+            simWrites({"--from-record", record, "--origin", "4000,3000", plot});
+        EXPECT_GT(twin.size(), without.size());
+        EXPECT_EQ(standin.dataWritten(), twin);
+    }
+}
+
 TEST(PlotToolFromRecordUsage, ARecordOutsideThePlotIsAUsageErrorAndNothingRuns) {
     PlotFolder folder;
     const std::string plot = folder.plotFile(kPlot);
@@ -70,7 +90,9 @@ TEST(PlotToolFromRecordUsage, ARecordOutsideThePlotIsAUsageErrorAndNothingRuns) 
           {"--from-record", "6", plot},
           {"--from-record", "x", plot},
           {"--head", "3,4", plot},
-          {"--from-record", "2", "--head", "3", plot}}) {
+          {"--from-record", "2", "--head", "3", plot},
+          {"--dir-setup-us", "1001", plot},
+          {"--dir-setup-us", "-1", plot}}) {
         test::PpdevStandin standin;
         std::vector<std::string> withDevice{"--device", standin.path()};
         withDevice.insert(withDevice.end(), args.begin(), args.end());

@@ -3,6 +3,7 @@
 // on the timeline, whatever the ties, the speed, the limit switches or a late tick; and each run
 // of a loaded plot must match the preview computed from the machine as it stood before it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/attempts.h"
+#include "common/rtkitbus.h"
 #include "common/timingallowance.h"
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
@@ -257,6 +259,52 @@ TEST(ScheduleTest, EveryRunOfALoadedPlotMatchesItsOwnPreview) {
         });
     }
     schedule.shutDown();
+}
+
+// Handlers that each run past the next tick's due time keep the thread from ever waiting: every
+// tick is late and released at once. Without a real block now and then, the kernel's real-time
+// run limit (100 ms, set with the priority) would demote the thread a tenth of a second in. The
+// run lasts six times that; the thread must end it at the priority it started with.
+TEST(ScheduleTest, ARunOfLateTicksKeepsItsRealTimePriority) {
+    RealTimeSchedule schedule(true);
+    if (schedule.report().priority.grantedBy == GrantedBy::None) {
+        GTEST_SKIP() << "no real-time priority here: " << schedule.report().priority.why;
+    }
+    const std::unique_ptr<TickTimer> timer = schedule.createTimer();
+    timer->setInterval(1);
+    timer->setOnTimer([](TickTimer&) {
+        const auto until = std::chrono::steady_clock::now() + 1500us;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    });
+    timer->setEnabled(true);
+    schedule.exclusive([&] { schedule.resumeTimeline(0us); });
+    std::this_thread::sleep_for(600ms);
+    schedule.exclusive([&] {
+        timer->setEnabled(false);
+        schedule.holdTimeline();
+    });
+    const TimingReport report = schedule.report();
+    EXPECT_GT(report.ticks, 200U);
+    EXPECT_EQ(report.priority.policy, SCHED_FIFO) << report.priority.why;
+    EXPECT_EQ(report.priority.grantedBy, GrantedBy::Direct);
+    schedule.shutDown();
+}
+
+// An ordinary user's schedule asks RealtimeKit, and its report says what it got.
+TEST(ScheduleTest, AnOrdinaryUsersScheduleRunsAtRealtimeKitsPriority) {
+    if (geteuid() != 0) GTEST_SKIP() << "the stand-in RealtimeKit grants only when run as root";
+    RtkitBus bus;
+    bus.startRealtimeKit({"--max-priority", "8"});
+    onOrdinaryThread([] {
+        RealTimeSchedule schedule;
+        const PriorityStatus priority = schedule.report().priority;
+        EXPECT_EQ(priority.policy, SCHED_RR);
+        EXPECT_EQ(priority.priority, 8);
+        EXPECT_EQ(priority.grantedBy, GrantedBy::RealtimeKit);
+        schedule.shutDown();
+        EXPECT_EQ(schedule.report().priority.grantedBy, GrantedBy::RealtimeKit);
+    });
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: steptrace-plot [--port 378|3BC|278|268 | --device PATH] [--speed high|medium|slow]\n"
-    "                      [--from-record K [--head X,Y]] [--simulated] PLOTFILE\n";
+    "                      [--from-record K [--head X,Y]] [--simulated] [--dir-setup-us N]\n"
+    "                      PLOTFILE\n";
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
@@ -106,6 +107,7 @@ int main(int argc, char* argv[]) {
     machine.settings.activationReset();
     machine.settings.port_base = options.portBase;
     if (options.speedFactor) machine.settings.speed_factor = *options.speedFactor;
+    machine.settings.dir_setup_us = options.dirSetupUs;
 
     // The simulated plotter, when chosen, starts where the head is: at the plot's origin, or
     // off it by --head.
@@ -158,6 +160,9 @@ int main(int argc, char* argv[]) {
         scheduleMade.emplace(true);
     }
     RealTimeSchedule& schedule = *scheduleMade;
+    if (const std::string why = schedule.report().priority.why; !why.empty()) {
+        std::cerr << "steptrace-plot: " << why << '\n';
+    }
     const std::unique_ptr<TickTimer> pollTimer = schedule.createTimer();
     const std::unique_ptr<TickTimer> xTimer = schedule.createTimer();
     const std::unique_ptr<TickTimer> yTimer = schedule.createTimer();

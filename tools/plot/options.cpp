@@ -82,6 +82,11 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--head") {
             options.head = headOf(value());
             headGiven = true;
+        } else if (arg == "--dir-setup-us") {
+            options.dirSetupUs = numberOf(value(), arg);
+            if (options.dirSetupUs < 0 || options.dirSetupUs > kMaxDirSetupUs)
+                throw UsageError("bad number '" + args[i] + "' for --dir-setup-us (0.." +
+                                 std::to_string(kMaxDirSetupUs) + ")");
         } else if (arg == "--simulated") {
             options.simulated = true;
         } else if (arg.starts_with("-") && arg != "-") {
@@ -105,6 +110,7 @@ std::string continueCommand(const Options& options, std::int32_t record, HeadPos
     if (options.device) command += " --device " + shellWord(*options.device);
     if (options.speed) command += " --speed " + *options.speed;
     if (options.simulated) command += " --simulated";
+    if (options.dirSetupUs != 0) command += " --dir-setup-us " + std::to_string(options.dirSetupUs);
     command += " --from-record " + std::to_string(record);
     if (head.x != 0 || head.y != 0)
         command += " --head " + std::to_string(head.x) + "," + std::to_string(head.y);

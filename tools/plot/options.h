@@ -30,6 +30,7 @@ struct Options {
     std::optional<std::int32_t> fromRecord;  // run from this record (1..n) instead of 1
     HeadPosition head;                       // the head, when running from a record
     bool simulated = false;                  // the simulated plotter, chosen on purpose
+    std::int32_t dirSetupUs = 0;             // µs a changed direction leads its step edge
     std::string plotFile;
 };
 

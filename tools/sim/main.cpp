@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "                     [--run] [--realtime] [--trace] [--until MS] [--stop-at MS]\n"
     "                     [--status T=V[,T=V...]] [--plotter W,H,X0,Y0] [--summary]\n"
     "                     [--svg FILE] [--pause-at MS --resume-at MS]...\n"
-    "                     [--from-record K [--origin X,Y]] PLOTFILE... | JOB\n";
+    "                     [--from-record K [--origin X,Y]] [--dir-setup-us N] PLOTFILE... | JOB\n";
 
 constexpr int kExitLoadFailed = 1;
 constexpr int kExitUsage = 2;
@@ -115,6 +115,7 @@ int main(int argc, char* argv[]) {
     machine.settings.activationReset();
     if (options.speedFactor) machine.settings.speed_factor = *options.speedFactor;
     if (options.portBase) machine.settings.port_base = *options.portBase;
+    machine.settings.dir_setup_us = options.dirSetupUs;
 
     // Poll first, then X, then Y: the clock runs timers due at the same millisecond in the
     // order they were made. With --realtime the same clock's ticks are released at real times,

@@ -164,6 +164,9 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.fromRecord = static_cast<std::int32_t>(record);
         } else if (arg == "--origin") {
             options.origin = originOf(value());
+        } else if (arg == "--dir-setup-us") {
+            options.dirSetupUs =
+                static_cast<std::int32_t>(parseNumber(value(), kMaxDirSetupUs, "--dir-setup-us"));
         } else if (arg.size() > 1 && arg.front() == '-') {
             throw UsageError("unknown option " + arg);
         } else {

@@ -52,6 +52,7 @@ struct Options {
     std::vector<PausePair> pauses;            // in time order, each after the last resume
     std::optional<std::int32_t> fromRecord;   // run from this record (1..n) instead of 1
     std::optional<PlotOrigin> origin;         // the plot's origin; the plotter's start if none
+    std::int32_t dirSetupUs = 0;              // µs a changed direction leads its step edge
 
     // The plotter model stands behind the port and its switches drive the status register,
     // unless --status scripts the register by hand.

@@ -190,8 +190,25 @@ void DrawingFigures::showProgress(std::int32_t record, std::int32_t records, std
     TimeLeft->setText(timeLeftMs < 0 ? kNone : formatDuration(timeLeftMs));
 }
 
-// In words read at a glance: how far behind the preview the run is, and how closely its ticks
-// keep their times.
+namespace {
+
+// The priority the schedule's thread runs at now, in words.
+QString priorityInWords(const PriorityStatus& priority) {
+    switch (priority.grantedBy) {
+        case GrantedBy::Direct:
+            return QStringLiteral("real-time priority %1").arg(priority.priority);
+        case GrantedBy::RealtimeKit:
+            return QStringLiteral("real-time priority %1 from RealtimeKit").arg(priority.priority);
+        case GrantedBy::None:
+            break;
+    }
+    return QStringLiteral("ordinary priority");
+}
+
+}  // namespace
+
+// In words read at a glance: how far behind the preview the run is, how closely its ticks
+// keep their times, and the priority it runs at.
 void DrawingFigures::showTiming(const TimingReport& report) {
     if (report.ticks == 0) {
         Timing->setText(kNone);
@@ -203,6 +220,7 @@ void DrawingFigures::showTiming(const TimingReport& report) {
     if (report.shifts > 0) {
         text += QStringLiteral(" \u00b7 %1 late by over 1 ms").arg(report.shifts);
     }
+    text += QStringLiteral(" \u00b7 ") + priorityInWords(report.priority);
     Timing->setText(text);
 }
 

@@ -53,12 +53,15 @@ DrawingWindow::DrawingWindow(const Machine& machine, PlotterModel& plotter, Draw
     setDefaultDialogs();
     PlotterGeometry geometry;
     std::int32_t settleMs = 0;
+    std::int32_t dirSetupUs = 0;
     withMachine([&] {
         geometry = plotter_.geometry();
         settleMs = machine_.settings.pen_settle_ms;
+        dirSetupUs = machine_.settings.dir_setup_us;
     });
     Settings->showGeometry(geometry);
     Settings->showPenSettle(settleMs);
+    Settings->showDirSetup(dirSetupUs);
     View->setTravelArea(geometry);
     connect(&preview_, &PreviewComputer::finished, this, &DrawingWindow::showPreview);
     // The view samples the plotter on its own clock, never from a tick.
@@ -702,15 +705,19 @@ void DrawingWindow::applySettings() {
         return;
     }
     if (hooks_.setPenSettleMs) hooks_.setPenSettleMs(Settings->penSettleMs());
+    if (hooks_.setDirSetupUs) hooks_.setDirSetupUs(Settings->dirSetupUs());
     PlotterGeometry geometry;
     std::int32_t settleMs = 0;
+    std::int32_t dirSetupUs = 0;
     withMachine([&] {
         plotter_.setGeometry(Settings->geometry());
         geometry = plotter_.geometry();
         settleMs = machine_.settings.pen_settle_ms;
+        dirSetupUs = machine_.settings.dir_setup_us;
     });
     Settings->showGeometry(geometry);
     Settings->showPenSettle(settleMs);
+    Settings->showDirSetup(dirSetupUs);
     View->setTravelArea(geometry);
     if (imported_) {
         imported_->preview =

@@ -59,6 +59,8 @@ struct DrawingHooks {
     std::function<void(const QString&)> loadPlot;  // loads a plot file as "Load file" does
     // Gives the machine the pen-settle time (ms) of "Apply"; none: the box only shows it.
     std::function<void(std::int32_t)> setPenSettleMs;
+    // Gives the machine the direction setup time (µs) of "Apply"; none: the box only shows it.
+    std::function<void(std::int32_t)> setDirSetupUs;
 };
 
 // What "Export SVG…" writes: the preview of the next run, or the path the last run drew.

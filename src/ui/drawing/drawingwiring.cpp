@@ -18,6 +18,7 @@ DrawingHooks drawingHooksFor(TForm1& form, std::function<std::int64_t()> clockMs
     hooks.loadedFile = [&form] { return form.loadedFile(); };
     hooks.loadPlot = [&form](const QString& path) { form.loadFile(path); };
     hooks.setPenSettleMs = [&form](std::int32_t ms) { form.setPenSettleMs(ms); };
+    hooks.setDirSetupUs = [&form](std::int32_t us) { form.setDirSetupUs(us); };
     return hooks;
 }
 

@@ -16,6 +16,7 @@ const QString kTravelHeight = QStringLiteral("plotter/travelHeight");
 const QString kStartX = QStringLiteral("plotter/startX");
 const QString kStartY = QStringLiteral("plotter/startY");
 const QString kPenSettle = QStringLiteral("plotter/penSettleMs");
+const QString kDirSetup = QStringLiteral("plotter/dirSetupUs");
 const QString kDrawingPlacement = QStringLiteral("drawingWindow/geometry");
 const QString kPlotFolder = QStringLiteral("files/plotFolder");
 const QString kRecentFiles = QStringLiteral("files/recent");
@@ -32,6 +33,9 @@ KeptSettings readKept(const QSettings& settings) {
     bool settleOk = false;
     const int settleMs = settings.value(kPenSettle).toInt(&settleOk);
     if (settleOk) kept.penSettleMs = settleMs;
+    bool dirSetupOk = false;
+    const int dirSetupUs = settings.value(kDirSetup).toInt(&dirSetupOk);
+    if (dirSetupOk) kept.dirSetupUs = dirSetupUs;
     kept.drawingPlacement = settings.value(kDrawingPlacement).toByteArray();
     kept.plotFolder = settings.value(kPlotFolder).toString();
     kept.recentFiles = settings.value(kRecentFiles).toStringList().mid(0, TForm1::kRecentFiles);
@@ -46,6 +50,7 @@ void writeKept(QSettings& settings, const KeptSettings& kept) {
         settings.setValue(kStartY, kept.plotter->startY);
     }
     if (kept.penSettleMs) settings.setValue(kPenSettle, *kept.penSettleMs);
+    if (kept.dirSetupUs) settings.setValue(kDirSetup, *kept.dirSetupUs);
     settings.setValue(kDrawingPlacement, kept.drawingPlacement);
     settings.setValue(kPlotFolder, kept.plotFolder);
     settings.setValue(kRecentFiles, kept.recentFiles);
@@ -54,8 +59,9 @@ void writeKept(QSettings& settings, const KeptSettings& kept) {
 
 KeptSettings keptFrom(const TForm1& form, const DrawingWindow& drawing, const PlotterModel& plotter,
                       const Machine& machine) {
-    return {plotter.geometry(), machine.settings.pen_settle_ms, drawing.saveGeometry(),
-            form.plotFolder(), form.recentFiles()};
+    return {plotter.geometry(),     machine.settings.pen_settle_ms,
+            drawing.saveGeometry(), form.plotFolder(),
+            form.recentFiles(),     machine.settings.dir_setup_us};
 }
 
 void restoreKept(const KeptSettings& kept, TForm1& form, DrawingWindow& drawing) {
@@ -66,7 +72,8 @@ void restoreKept(const KeptSettings& kept, TForm1& form, DrawingWindow& drawing)
         drawing.Settings->StartY->setValue(kept.plotter->startY);
     }
     if (kept.penSettleMs) drawing.Settings->PenSettle->setValue(*kept.penSettleMs);
-    if (kept.plotter || kept.penSettleMs) drawing.applySettings();
+    if (kept.dirSetupUs) drawing.Settings->DirSetup->setValue(*kept.dirSetupUs);
+    if (kept.plotter || kept.penSettleMs || kept.dirSetupUs) drawing.applySettings();
     form.setPlotFolder(kept.plotFolder);
     form.setRecentFiles(kept.recentFiles);
     const QScreen* screen = form.screen();

@@ -25,7 +25,8 @@ struct KeptSettings {
     std::optional<std::int32_t> penSettleMs;  // none: the machine's default
     QByteArray drawingPlacement;              // QWidget::saveGeometry; empty: beside the main
     QString plotFolder;
-    QStringList recentFiles;  // newest first
+    QStringList recentFiles;                 // newest first
+    std::optional<std::int32_t> dirSetupUs;  // none: the machine's default
 
     bool operator==(const KeptSettings&) const = default;
 };

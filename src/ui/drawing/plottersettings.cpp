@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <string>
 
+#include "plot/machinesettings.h"
 #include "text/messages.h"
 
 namespace steptrace::ui {
@@ -58,6 +59,12 @@ PlotterSettings::PlotterSettings(QWidget* parent)
     PenSettle = makeBox("PenSettle", 0, kMaxPenSettleMs);
     PenSettle->setSuffix(QStringLiteral(" ms"));
     form->addRow(QStringLiteral("Pen settle"), PenSettle);
+    DirSetup = makeBox("DirSetup", 0, kMaxDirSetupUs);
+    DirSetup->setSuffix(QStringLiteral(" \u00b5s"));
+    DirSetup->setToolTip(
+        QStringLiteral("How long the stepper drivers need a changed direction "
+                       "line before its step: 0 writes both together"));
+    form->addRow(QStringLiteral("Direction setup"), DirSetup);
 
     Apply = new QPushButton(QStringLiteral("Apply"));
     Apply->setObjectName(QStringLiteral("Apply"));
@@ -68,7 +75,7 @@ PlotterSettings::PlotterSettings(QWidget* parent)
     buttons->addWidget(Home);
     form->addRow(buttons);
 
-    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY, PenSettle}) {
+    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY, PenSettle, DirSetup}) {
         connect(box, &QSpinBox::valueChanged, this, &PlotterSettings::showPending);
     }
     connect(Apply, &QPushButton::clicked, this, &PlotterSettings::applyRequested);
@@ -98,6 +105,16 @@ int PlotterSettings::penSettleMs() const {
     return PenSettle->value();
 }
 
+void PlotterSettings::showDirSetup(int us) {
+    shownDirSetupUs_ = us;
+    DirSetup->setValue(us);
+    showPending();
+}
+
+int PlotterSettings::dirSetupUs() const {
+    return DirSetup->value();
+}
+
 // The start lies between the hard stops of the travel area.
 QString PlotterSettings::problem() const {
     const PlotterGeometry g = geometry();
@@ -116,11 +133,12 @@ bool PlotterSettings::pending(const QSpinBox* box) const {
     if (box == StartX) return g.startX != shown_.startX;
     if (box == StartY) return g.startY != shown_.startY;
     if (box == PenSettle) return PenSettle->value() != shownSettleMs_;
+    if (box == DirSetup) return DirSetup->value() != shownDirSetupUs_;
     return false;
 }
 
 void PlotterSettings::showPending() {
-    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY, PenSettle}) {
+    for (QSpinBox* box : {TravelWidth, TravelHeight, StartX, StartY, PenSettle, DirSetup}) {
         QFont font = box->font();
         font.setBold(pending(box));
         box->setFont(font);

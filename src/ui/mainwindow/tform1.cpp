@@ -592,6 +592,10 @@ void TForm1::setPenSettleMs(std::int32_t ms) {
     withMachine([&] { machine_.settings.pen_settle_ms = ms; });
 }
 
+void TForm1::setDirSetupUs(std::int32_t us) {
+    withMachine([&] { machine_.settings.dir_setup_us = us; });
+}
+
 // The notice of the current base's device; none until that device has been opened, at the
 // base's first port access.
 void TForm1::showPortNotice() {
@@ -599,8 +603,16 @@ void TForm1::showPortNotice() {
     withMachine([&] { notice = port_.noticeFor(machine_.settings.port_base); });
     // A word joiner keeps "I/O" whole when the notice wraps; a long path may still break at its
     // slashes.
-    PortNotice->setText(
-        toQString(notice).replace(QStringLiteral("I/O"), QStringLiteral("I/\u2060O")));
+    QString text = toQString(notice).replace(QStringLiteral("I/O"), QStringLiteral("I/\u2060O"));
+    if (!priorityNotice_.isEmpty()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + priorityNotice_;
+    }
+    PortNotice->setText(text);
+}
+
+void TForm1::setPriorityNotice(const QString& why) {
+    priorityNotice_ = why;
+    showPortNotice();
 }
 
 void TForm1::setRecentFiles(const QStringList& files) {

@@ -85,6 +85,10 @@ public:
     // the dialog now) will do, to the windows that follow the machine.
     void previewFromRecord(int record);
 
+    // Why the schedule runs at no real-time priority, one line under the port notice; empty
+    // where it has one.
+    void setPriorityNotice(const QString& why);
+
     // Pause and resume, "Start from record…" and the journal of the run (under `journalPath`)
     // on `timeline`, the one the window's timers follow (the gate's); the head's place is read
     // from `commanded`. Both must outlive the window. Before the window is first shown.
@@ -178,6 +182,9 @@ public:
     // The time (ms) a resume waits after lowering the pen; a setting of the plotter, kept
     // between starts.
     void setPenSettleMs(std::int32_t ms);
+    // The µs a changed direction line leads its step edge (0: none); a setting of the
+    // plotter's drivers, kept between starts.
+    void setDirSetupUs(std::int32_t us);
     // Runs `action` while no tick handler runs; every reach into the machine from a window
     // goes through it. Never from inside another such action.
     void withMachine(const std::function<void()>& action) const;
@@ -294,6 +301,7 @@ private:
     RecordChooser chooseRecord_;
     ContinueBox askContinue_;
     std::optional<FromRecordPreview> fromRecordShown_;  // the last the dialog showed
+    QString priorityNotice_;  // setPriorityNotice
 };
 
 }  // namespace steptrace::ui

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <string>
 
+#include "ui/drawing/drawingfigures.h"
 #include "ui/drawing/drawingfixture.h"
 
 namespace steptrace::ui::test {
@@ -54,6 +56,38 @@ INSTANTIATE_TEST_SUITE_P(Ends, RunEndCaptionTest,
                          ::testing::Values(EndCase{"Stop", true, "\u00b7 stopped"},
                                            EndCase{"ToItsEnd", false, "\u00b7 run ended"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct PriorityCase {
+    const char* name;
+    PriorityStatus priority;
+    const char* words;  // how the Timing row ends
+};
+
+class TimingPriorityTest : public ::testing::TestWithParam<PriorityCase> {};
+
+// The Timing row ends with the priority the run has when the report is read.
+TEST_P(TimingPriorityTest, TheTimingRowSaysThePriorityInWords) {
+    DrawingFigures figures;
+    TimingReport report;
+    report.ticks = 100;
+    report.priority = GetParam().priority;
+    figures.showTiming(report);
+    EXPECT_TRUE(figures.Timing->text().endsWith(QString::fromUtf8(GetParam().words)))
+        << figures.Timing->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grants, TimingPriorityTest,
+    ::testing::Values(PriorityCase{"Direct",
+                                   {SCHED_FIFO, 10, GrantedBy::Direct, ""},
+                                   "\u00b7 real-time priority 10"},
+                      PriorityCase{"RealtimeKit",
+                                   {SCHED_RR, 8, GrantedBy::RealtimeKit, ""},
+                                   "\u00b7 real-time priority 8 from RealtimeKit"},
+                      PriorityCase{"None",
+                                   {SCHED_OTHER, 0, GrantedBy::None, "No real-time priority: why"},
+                                   "\u00b7 ordinary priority"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace steptrace::ui::test

@@ -24,8 +24,10 @@ protected:
 
 TEST_F(KeptSettingsTest, WhatOneStartKeepsTheNextOneGets) {
     drawing.Settings->PenSettle->setValue(120);
+    drawing.Settings->DirSetup->setValue(5);
     applyGeometry({5000, 4000, 100, 200});
     ASSERT_EQ(machine.settings.pen_settle_ms, 120);
+    ASSERT_EQ(machine.settings.dir_setup_us, 5);
     load("PD+3,+4;");
     load("PU+5,+5;");
     const QString first = dir.filePath(QStringLiteral("plot0.mind"));
@@ -54,6 +56,8 @@ TEST_F(KeptSettingsTest, WhatOneStartKeepsTheNextOneGets) {
     EXPECT_EQ(nextMachine.settings.pen_settle_ms, 120);
     EXPECT_EQ(nextDrawing.Settings->penSettleMs(), 120);
     EXPECT_FALSE(nextDrawing.Settings->pending(nextDrawing.Settings->PenSettle));
+    EXPECT_EQ(nextMachine.settings.dir_setup_us, 5);
+    EXPECT_FALSE(nextDrawing.Settings->pending(nextDrawing.Settings->DirSetup));
     EXPECT_EQ(nextForm.recentFiles(), (QStringList{second, first}));
     EXPECT_EQ(nextForm.plotFolder(), dir.path());
     EXPECT_EQ(kept, keptFrom(form, drawing, plotter, machine));
@@ -82,6 +86,7 @@ TEST_F(KeptSettingsTest, AFirstStartKeepsThePlottersOwnSettings) {
     restoreKept(kept, form, drawing);
     EXPECT_EQ(plotter.geometry(), PlotterGeometry{});
     EXPECT_EQ(machine.settings.pen_settle_ms, kDefaultPenSettleMs);
+    EXPECT_EQ(machine.settings.dir_setup_us, 0);
     EXPECT_FALSE(form.RecentButton->isEnabled());
 }
 
