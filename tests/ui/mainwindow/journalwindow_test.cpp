@@ -298,7 +298,7 @@ TEST_P(HostileJournal, IsNamedAndNothingRunsWithoutWaiting) {
     }
     if (GetParam() != Hostile::JournalIsAFifo)
         writeJournal(QFile::encodeName(journalPath()).toStdString(), kept);
-    continueAnswer = TForm1::HeadAt::WhereItStopped;
+    continueAnswer = TForm1::ContinueAnswer::WhereItStopped;
 
     std::atomic<bool> returned{false};
     std::thread freer([&] {
