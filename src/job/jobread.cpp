@@ -8,7 +8,11 @@
 
 namespace steptrace::job {
 
+// Only a regular file is looked into: a pipe would block the look, and a device never end it.
+// Anything else is no job, and the plot loader refuses it for what it is.
 bool isJobFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     std::string head(kJobHeader.size() + 2, '\0');  // the header and its CRLF
     in.read(head.data(), static_cast<std::streamsize>(head.size()));

@@ -320,7 +320,7 @@ TEST_F(CliTest, LayersAreWrittenAllOrNone) {
 }
 
 // The layer files of an earlier conversion to the same OUT that this one does not write go;
-// files of other names stay.
+// files of other names stay, and the job of the new layers is written beside them.
 TEST_F(CliTest, LayersOfAnEarlierRunDoNotMixWithTheNewOnes) {
     std::ofstream(dir_ / "pens.svg") << kThreePens;
     for (const char* name : {"out-1-ff0000.mind", "out-2-000000.mind", "out-4-ffffff.mind",
@@ -336,7 +336,8 @@ TEST_F(CliTest, LayersOfAnEarlierRunDoNotMixWithTheNewOnes) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"other-1-ff0000.mind", "out-1-ff0000.mind",
                                                "out-1.mind", "out-2-0000ff.mind",
-                                               "out-3-00ff00.mind", "out-notes.mind", "pens.svg"}));
+                                               "out-3-00ff00.mind", "out-notes.mind", "out.job",
+                                               "pens.svg"}));
     EXPECT_NE(slurp(dir_ / "out-1-ff0000.mind"), "earlier");
 }
 
