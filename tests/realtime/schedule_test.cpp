@@ -264,7 +264,8 @@ TEST(ScheduleTest, EveryRunOfALoadedPlotMatchesItsOwnPreview) {
 // Handlers that each run past the next tick's due time keep the thread from ever waiting: every
 // tick is late and released at once. Without a real block now and then, the kernel's real-time
 // run limit (100 ms, set with the priority) would demote the thread a tenth of a second in. The
-// run lasts six times that; the thread must end it at the priority it started with.
+// run lasts six times that on the timeline, and longer in real time; the thread must end it at
+// the priority it started with.
 TEST(ScheduleTest, ARunOfLateTicksKeepsItsRealTimePriority) {
     RealTimeSchedule schedule(true);
     if (schedule.report().priority.grantedBy == GrantedBy::None) {
@@ -278,12 +279,23 @@ TEST(ScheduleTest, ARunOfLateTicksKeepsItsRealTimePriority) {
         }
     });
     timer->setEnabled(true);
-    schedule.exclusive([&] { schedule.resumeTimeline(0us); });
-    std::this_thread::sleep_for(600ms);
-    schedule.exclusive([&] {
+    // The end comes as an event on the schedule's thread: a thread that never lets go of its
+    // lock would keep an exclusive action out.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    schedule.at(600, [&] {
         timer->setEnabled(false);
         schedule.holdTimeline();
+        std::lock_guard lock(mutex);
+        over = true;
+        ended.notify_all();
     });
+    schedule.exclusive([&] { schedule.resumeTimeline(0us); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(ended.wait_for(lock, 30s, [&] { return over; }));
+    }
     const TimingReport report = schedule.report();
     EXPECT_GT(report.ticks, 200U);
     EXPECT_EQ(report.priority.policy, SCHED_FIFO) << report.priority.why;
