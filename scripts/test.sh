@@ -170,7 +170,12 @@ tsan() {
         timeout -k 10 "$test_timeout" "$@"
 }
 tsan build-tsan/tests/timer_tests --gtest_brief=1
-tsan build-tsan/tests/realtime_tests --gtest_brief=1
+# A RealtimeKit grant lowers the process's run-time limit (RLIMIT_RTTIME) for as long as it lives,
+# as RealtimeKit asks, and root here cannot raise it again: the threaded timers of the tests after
+# it would be killed for running that long under the sanitizer. The grant has a process of its own.
+rtkit_grant='ScheduleTest.AnOrdinaryUsersScheduleRunsAtRealtimeKitsPriority'
+tsan build-tsan/tests/realtime_tests --gtest_brief=1 --gtest_filter="-$rtkit_grant"
+tsan build-tsan/tests/realtime_tests --gtest_brief=1 --gtest_filter="$rtkit_grant"
 tsan build-tsan/tests/motion_tests --gtest_brief=1
 # Two window tests start our command-line tools as child processes (QProcess) to compare with
 # them. A fork of the multi-threaded test process makes ThreadSanitizer stop at the child's first
