@@ -53,7 +53,11 @@ TEST_F(ImportThreadTest, TheEventLoopKeepsTurningWhileABigDrawingIsConverted) {
     });
     timer.start();
 
-    drawing.importDrawing(path, {});
+    // The shortest order stops its search at a processor-time limit on a slow machine (under a
+    // sanitizer), so the two conversions compared here keep the drawing's order.
+    convert::ConvertOptions options;
+    options.order = convert::PathOrder::Keep;
+    drawing.importDrawing(path, options);
     ASSERT_TRUE(drawing.importing());
     EXPECT_FALSE(drawing.ImportProgress->isHidden());
     EXPECT_FALSE(drawing.CancelImportButton->isHidden());
@@ -71,7 +75,7 @@ TEST_F(ImportThreadTest, TheEventLoopKeepsTurningWhileABigDrawingIsConverted) {
     ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
     ASSERT_TRUE(drawing.imported().has_value());
     EXPECT_EQ(drawing.imported()->converted.plotText,
-              convert::convertDrawing(path.toStdString(), {}).plotText);
+              convert::convertDrawing(path.toStdString(), options).plotText);
     EXPECT_TRUE(drawing.ImportProgress->isHidden());
     EXPECT_TRUE(drawing.CancelImportButton->isHidden());
     EXPECT_TRUE(drawing.ImportButton->isEnabled());
