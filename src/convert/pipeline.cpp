@@ -13,7 +13,7 @@
 #include "convert/reach.h"
 #include "convert/reloop.h"
 #include "convert/simplify.h"
-#include "convert/specks.h"
+#include "convert/shortpaths.h"
 #include "convert/speedmarker.h"
 #include "convert/twincheck.h"
 #include "plot/recordtable.h"
@@ -85,7 +85,7 @@ DrawingMm cleanedUp(DrawingMm drawing, const ConvertOptions& options) {
     if (options.simplify_mm > 0.0)
         drawing = simplifiedPaths(std::move(drawing), options.simplify_mm);
     if (options.minLength_mm > 0.0 || options.dropDots)
-        drawing = withoutSpecks(std::move(drawing), options.minLength_mm, options.dropDots);
+        drawing = withoutShortPaths(std::move(drawing), options.minLength_mm, options.dropDots);
     return multipassed(std::move(drawing), options.passes);
 }
 

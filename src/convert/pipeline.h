@@ -78,7 +78,7 @@ struct ConvertedPlot {
 // corner at the start; or as it is.
 DrawingMm placed(DrawingMm drawing, const ConvertOptions& options);
 
-// The clean-up steps `options` ask for, in their order: dedupe, merge, simplify, specks,
+// The clean-up steps `options` ask for, in their order: dedupe, merge, simplify, short paths,
 // passes.
 DrawingMm cleanedUp(DrawingMm drawing, const ConvertOptions& options);
 

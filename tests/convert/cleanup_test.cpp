@@ -1,5 +1,5 @@
 // The clean-up steps, each held to an independent check: merge and simplify stay within their
-// tolerance (measured by a distance of this file's own), specks and dots, passes, the seam of
+// tolerance (measured by a distance of this file's own), short paths and dots, passes, the seam of
 // closed paths, and segments drawn twice.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "convert/pathmerge.h"
 #include "convert/reloop.h"
 #include "convert/simplify.h"
-#include "convert/specks.h"
+#include "convert/shortpaths.h"
 
 namespace steptrace::test {
 namespace {
@@ -139,7 +139,7 @@ TEST(MergeTest, KeepsLayersApart) {
     EXPECT_EQ(merged.layers, (std::vector<std::string>{"red", "blue", "red"}));
 }
 
-TEST(SpecksTest, DropsShortPathsAndDotsOnlyWhenAsked) {
+TEST(ShortPathsTest, DropsShortPathsAndDotsOnlyWhenAsked) {
     const DrawingMm drawing{{{{0, 0}, {0.2, 0}},
                              {{5, 5}},
                              {{1, 1}, {1, 1}},
@@ -153,7 +153,7 @@ TEST(SpecksTest, DropsShortPathsAndDotsOnlyWhenAsked) {
                  {1.6, false, 3}, {1.6, true, 1},  {0.0, true, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.minLength_mm << " " << c.dropDots);
-        EXPECT_EQ(convert::withoutSpecks(drawing, c.minLength_mm, c.dropDots).paths.size(), c.kept);
+        EXPECT_EQ(convert::withoutShortPaths(drawing, c.minLength_mm, c.dropDots).paths.size(), c.kept);
     }
 }
 

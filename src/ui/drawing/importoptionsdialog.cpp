@@ -118,10 +118,10 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     form->addRow(QString(), Dedupe);
     form->addRow(QStringLiteral("Join ends within"), Merge);
     form->addRow(QStringLiteral("Simplify within"), Simplify);
-    auto* specksRow = new QHBoxLayout;
-    specksRow->addWidget(MinLength);
-    specksRow->addWidget(DropDots);
-    form->addRow(QStringLiteral("Drop paths shorter than"), specksRow);
+    auto* shortPathsRow = new QHBoxLayout;
+    shortPathsRow->addWidget(MinLength);
+    shortPathsRow->addWidget(DropDots);
+    form->addRow(QStringLiteral("Drop paths shorter than"), shortPathsRow);
     form->addRow(QStringLiteral("Passes"), Passes);
     form->addRow(QString(), Reloop);
     form->addRow(QStringLiteral("Speed"), Speed);

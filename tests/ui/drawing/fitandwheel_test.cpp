@@ -25,7 +25,7 @@ struct FitCase {
 class FitTheDrawing : public DrawingFixture, public ::testing::WithParamInterface<FitCase> {};
 
 // The fitted view holds the drawing and the start, and the drawing fills most of the view in
-// one direction: a small square is no longer a speck under the head's marker.
+// one direction: a small square no longer hides under the head's marker.
 TEST_P(FitTheDrawing, ShowsTheDrawingAndTheTravelFromTheStart) {
     const FitCase& c = GetParam();
     drawing.resize(900, 600);

@@ -1,4 +1,4 @@
-// Dropping specks: paths too short to show.
+// Dropping short paths: paths too short to show.
 #pragma once
 
 #include "convert/geometry.h"
@@ -7,6 +7,6 @@ namespace steptrace::convert {
 
 // The drawing without its paths shorter than `minLength_mm`. A dot (a path whose points all
 // lie on one spot) is drawn on purpose and stays, unless `dropDots`.
-DrawingMm withoutSpecks(DrawingMm drawing, double minLength_mm, bool dropDots);
+DrawingMm withoutShortPaths(DrawingMm drawing, double minLength_mm, bool dropDots);
 
 }  // namespace steptrace::convert

@@ -1,5 +1,5 @@
 // Dropping the paths shorter than a length.
-#include "convert/specks.h"
+#include "convert/shortpaths.h"
 
 #include <cmath>
 
@@ -17,7 +17,7 @@ double lengthOf(const PolylineMm& path) {
 
 }  // namespace
 
-DrawingMm withoutSpecks(DrawingMm drawing, double minLength_mm, bool dropDots) {
+DrawingMm withoutShortPaths(DrawingMm drawing, double minLength_mm, bool dropDots) {
     DrawingMm kept;
     kept.clipped_mm = drawing.clipped_mm;
     for (std::size_t p = 0; p < drawing.paths.size(); ++p) {
