@@ -18,6 +18,12 @@ while :; do
         echo "the Steptrace window has the focus ${elapsed_ms} ms after start"
         exit 0
     fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+        status=0
+        wait "$pid" || status=$?
+        echo "the program ended (exit $status) after ${elapsed_ms} ms, before its window had the focus" >&2
+        exit 1
+    fi
     if ((elapsed_ms > patience_ms)); then
         echo "after ${elapsed_ms} ms the focus is on '${focused:-no window}'," \
              "not on the Steptrace window" >&2
