@@ -35,8 +35,8 @@ const double kMinimumRecordsPerSecond =
 constexpr int kActionSpacingMs = 150;  // between two window commands
 constexpr int kModalShownMs = 150;     // how long a dialog or box stays open
 constexpr int kAfterStopMs = 300;      // watched for port writes after "stop"
-// Memory the run may gain after its warm-up, as the allocator settles: nothing else grows.
-constexpr std::int64_t kMemoryGrowthBoundKb = 1024;
+// Heap the run may gain after its warm-up (Qt and the allocator settle): nothing else grows.
+constexpr std::int64_t kMemoryGrowthBoundKb = 256;
 
 enum class Kind { XOnly, YOnly, Diagonal };
 
@@ -88,6 +88,7 @@ public:
     void start() { scheduleNext(); }
     void finish() { finished_ = true; }
     int actionsRun() const { return actionsRun_; }
+    int actionCount() const { return static_cast<int>(actions_.size()); }
 
 private:
     void scheduleNext() {
@@ -147,12 +148,20 @@ TEST(StressRun, OneMillisecondTicksWhileTheWindowIsDrivenThenStop) {
     driver.start();
     QElapsedTimer clock;
     clock.start();
-    ui::test::waitUntil([&] { return clock.elapsed() >= warmUpSeconds * 1000; },
-                        static_cast<int>(seconds * 1000) + 1000);
-    const std::int64_t warmKb = residentKilobytes();
+    // The warm-up lasts until every window command has run twice, so that the first dialog of
+    // each kind, which loads what Qt keeps for good, is behind it on a busy machine too.
+    ui::test::waitUntil(
+        [&] {
+            return clock.elapsed() >= warmUpSeconds * 1000 &&
+                   driver.actionsRun() >= 2 * driver.actionCount();
+        },
+        static_cast<int>(seconds * 1000) + 1000);
+    const double warmSeconds = static_cast<double>(clock.elapsed()) / 1000;
+    const int warmActions = driver.actionsRun();
+    const std::int64_t warmKb = heapInUseKilobytes();
     ui::test::waitUntil([&] { return clock.elapsed() >= seconds * 1000; },
                         static_cast<int>(seconds * 1000) + 1000);
-    const std::int64_t endKb = residentKilobytes();
+    const std::int64_t endKb = heapInUseKilobytes();
     driver.finish();
     form->Button3->click();
     log.stopped = true;
@@ -215,13 +224,13 @@ TEST(StressRun, OneMillisecondTicksWhileTheWindowIsDrivenThenStop) {
         "[ stress   ] %.1f s run: %d window commands (%d dialogs, %zu error boxes); "
         "%d records done (%.1f per second, at least %.1f); "
         "ticks handled X %lld, Y %lld, status %lld; writes X %lld, Y %lld; "
-        "RSS %lld kB after %.1f s warm-up, %lld kB at the end\n",
+        "heap in use %lld kB after a %.1f s warm-up of %d commands, %lld kB at the end\n",
         runSeconds, driver.actionsRun(), dialogsClosed, boxTexts.size(), current, recordsPerSecond,
         kMinimumRecordsPerSecond, static_cast<long long>(watch.ticks[kXAxis]),
         static_cast<long long>(watch.ticks[kYAxis]),
         static_cast<long long>(watch.ticks[kStatusPoll]), static_cast<long long>(axisWrites[0]),
-        static_cast<long long>(axisWrites[1]), static_cast<long long>(warmKb), warmUpSeconds,
-        static_cast<long long>(endKb));
+        static_cast<long long>(axisWrites[1]), static_cast<long long>(warmKb), warmSeconds,
+        warmActions, static_cast<long long>(endKb));
 }
 
 }  // namespace

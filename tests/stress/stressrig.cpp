@@ -1,14 +1,13 @@
 // The stress tests' rig.
 #include "stressrig.h"
 
-#include <unistd.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
 namespace steptrace::stress {
@@ -128,12 +127,9 @@ std::int32_t recordOrdinal(Position position) {
     return (position.row - 1) * Position::kRecordCols + (position.col - 1);
 }
 
-std::int64_t residentKilobytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t sizePages = 0;
-    std::int64_t residentPages = 0;
-    statm >> sizePages >> residentPages;
-    return residentPages * (sysconf(_SC_PAGESIZE) / 1024);
+std::int64_t heapInUseKilobytes() {
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<std::int64_t>((heap.uordblks + heap.hblkhd) / 1024);
 }
 
 void closeModalSoon(int afterMs, std::function<void(const QString& text)> closed) {

@@ -93,8 +93,9 @@ std::unique_ptr<ui::TForm1> makeWindow(Machine& machine, HandlerWatch& watch,
 // The ordinal of the record at `position` (0 for (1, 1)).
 std::int32_t recordOrdinal(Position position);
 
-// The process's resident memory in kB, from /proc/self/statm.
-std::int64_t residentKilobytes();
+// The memory the process holds from malloc (all arenas, mapped blocks too) in kB: what it
+// keeps, without the pages the allocator has freed but not yet given back.
+std::int64_t heapInUseKilobytes();
 
 // Closes the next modal dialog or message box once it is shown (after `afterMs`), as an
 // operator pressing Cancel or OK; `closed` receives the box's text (empty for other dialogs).
