@@ -2,6 +2,8 @@
 // test's thread through `exclusive`, as the window changes them, and from their handlers
 // directly, as the motion control does.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdint>
@@ -104,6 +106,26 @@ private:
     std::unique_ptr<TickTimer> timer_;
 };
 
+// The calling thread at a real-time priority below the schedule's (10), where permitted, for as
+// long as it lives. The test's actions are timed as much as the ticks are: on a machine busy
+// with other work an ordinary thread wakes from its sleep milliseconds late.
+class RealTimeCaller {
+public:
+    RealTimeCaller() {
+        pthread_getschedparam(pthread_self(), &policy_, &param_);
+        sched_param param{};
+        param.sched_priority = 5;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
+    ~RealTimeCaller() { pthread_setschedparam(pthread_self(), policy_, &param_); }
+    RealTimeCaller(const RealTimeCaller&) = delete;
+    RealTimeCaller& operator=(const RealTimeCaller&) = delete;
+
+private:
+    int policy_ = SCHED_OTHER;
+    sched_param param_{};
+};
+
 // Time passes only inside runTo: the timeline is held between, while the test acts, so that its
 // actions come before any tick due at that moment, as the contract has them, and no handler
 // runs while the test's timers and records go.
@@ -124,6 +146,7 @@ struct ScheduleDriver {
     static constexpr double kLateness = test::kWaitAllowanceMs;
     static constexpr int kAttempts = test::kRealTimeAttempts;
 
+    RealTimeCaller caller;
     RealTimeSchedule schedule{true};  // held until the first runTo
     Clock::time_point start;
 };
