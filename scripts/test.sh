@@ -164,7 +164,9 @@ step "ThreadSanitizer: real-time schedule, motion, window and stress tests"
 await_build tsan
 # Qt's own libraries are not instrumented; tsan.supp says which of their doings are not checked
 # and why. Everything of ours is, the accesses made inside the C library included.
-tsan_options="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
+# The longest history (history_size=7) keeps the stack of a tick handler's queued call to the
+# window while the GUI thread is held in a modal dialog, so that tsan.supp can tell it.
+tsan_options="halt_on_error=1:exitcode=66:second_deadlock_stack=1:history_size=7"
 tsan() {
     TSAN_OPTIONS="$tsan_options:suppressions=$sanitizers/tsan.supp" \
         timeout -k 10 "$test_timeout" "$@"
