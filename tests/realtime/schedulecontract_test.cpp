@@ -144,6 +144,9 @@ struct ScheduleDriver {
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     static constexpr double kLateness = test::kWaitAllowanceMs;
+    // The timeline counts whole milliseconds: an action counts from the last one before it, so
+    // a wait it begins may end up to 1 ms before one full interval after the action.
+    static constexpr double kEarliness = 1;
     static constexpr int kAttempts = test::kRealTimeAttempts;
 
     RealTimeCaller caller;
