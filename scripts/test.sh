@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build (and, when run as root,
 # the tests root skips, again as an unprivileged user), then the whole suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded parts (timer, real-time twin,
+# AddressSanitizer + UndefinedBehaviorSanitizer, the threaded parts (real-time schedule,
 # motion, window, stress) under ThreadSanitizer, and each fuzz target for a minute. Any failing
 # test, sanitizer report or fuzzer finding fails the run, and every step has a time limit, so
 # that a hang fails it too. Each phase prints its time, and the run ends with a table of them.
@@ -101,7 +101,7 @@ fuzz_build() {
 }
 tsan_build() {
     sanitized_build build-tsan "-fsanitize=thread" \
-        --target timer_tests realtime_tests motion_tests ui_tests stress_tests stress_window
+        --target realtime_tests motion_tests ui_tests stress_tests stress_window
 }
 
 step "includes point down the house"
@@ -160,19 +160,20 @@ ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1:stric
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout "$test_timeout"
 
-step "ThreadSanitizer: timer, real-time twin, motion, window and stress tests"
+step "ThreadSanitizer: real-time schedule, motion, window and stress tests"
 await_build tsan
 # Qt's own libraries are not instrumented; tsan.supp says which of their doings are not checked
 # and why. Everything of ours is, the accesses made inside the C library included.
-tsan_options="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
+# The longest history (history_size=7) keeps the stack of a tick handler's queued call to the
+# window while the GUI thread is held in a modal dialog, so that tsan.supp can tell it.
+tsan_options="halt_on_error=1:exitcode=66:second_deadlock_stack=1:history_size=7"
 tsan() {
     TSAN_OPTIONS="$tsan_options:suppressions=$sanitizers/tsan.supp" \
         timeout -k 10 "$test_timeout" "$@"
 }
-tsan build-tsan/tests/timer_tests --gtest_brief=1
 # A RealtimeKit grant lowers the process's run-time limit (RLIMIT_RTTIME) for as long as it lives,
-# as RealtimeKit asks, and root here cannot raise it again: the threaded timers of the tests after
-# it would be killed for running that long under the sanitizer. The grant has a process of its own.
+# as RealtimeKit asks, and root here cannot raise it again: a real-time thread of the tests after
+# it that ran that long under the sanitizer would be killed. The grant has a process of its own.
 rtkit_grant='ScheduleTest.AnOrdinaryUsersScheduleRunsAtRealtimeKitsPriority'
 tsan build-tsan/tests/realtime_tests --gtest_brief=1 --gtest_filter="-$rtkit_grant"
 tsan build-tsan/tests/realtime_tests --gtest_brief=1 --gtest_filter="$rtkit_grant"

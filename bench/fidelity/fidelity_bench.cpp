@@ -1,6 +1,5 @@
 // Drawing fidelity: a star of diagonals drawn by the simulated plotter, on the virtual clock (the
-// twin), on the real-time schedule the program runs on, and on the threaded timers it ran on
-// before, each step stamped with its real time.
+// twin) and on the real-time schedule the program runs on, each step stamped with its real time.
 //
 // The measure, per record: the largest distance (in steps) of the drawn staircase from the
 // ideal straight segment. The staircase is every position the head takes during the record,
@@ -12,9 +11,6 @@
 // schedule's run ends exactly where the twin's does, and its max is within 1 step of the twin's.
 //
 // Usage: fidelity_bench [--rays N] [--radius UNITS]   (default 32 rays of 80 units, about 30 s)
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,7 +30,6 @@
 #include "plot/plotloader.h"
 #include "plotter/plottermodel.h"
 #include "port/simulatedport.h"
-#include "timing/qt/threadedtimer.h"
 #include "timing/realtimeschedule.h"
 #include "timing/virtualclock.h"
 
@@ -194,24 +189,6 @@ std::vector<StepSample> virtualRun(const Machine& loaded) {
         });
 }
 
-std::vector<StepSample> realRun(const Machine& loaded) {
-    ThreadedTimer poll, x, y;
-    const Clock::time_point begin = Clock::now();
-    return runStar(
-        loaded, {poll, x, y},
-        [begin] { return std::chrono::duration<double, std::milli>(Clock::now() - begin).count(); },
-        [](MotionControl& motion) {
-            QEventLoop loop;
-            QTimer watch;
-            watch.setInterval(20);
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                if (motion.phase() != RunPhase::Running || !motion.axisTimersArmed()) loop.quit();
-            });
-            watch.start();
-            loop.exec();
-        });
-}
-
 // The run on the real-time schedule; `report` receives how it kept the timeline.
 std::vector<StepSample> scheduleRun(const Machine& loaded, TimingReport& report) {
     RealTimeSchedule schedule(true);
@@ -277,7 +254,6 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    QCoreApplication app(argc, argv);
     const std::vector<Move> moves = starMoves(rays, radius);
     const Machine machine = loadedMachine(plotText(moves));
     // The records sit at table positions from (1, 1) on, in the order of the moves.
@@ -291,7 +267,6 @@ int main(int argc, char* argv[]) {
     const RunFigures virt = figuresOf(virtualRun(machine), moveAt);
     TimingReport timing;
     const RunFigures scheduled = figuresOf(scheduleRun(machine, timing), moveAt);
-    const RunFigures real = figuresOf(realRun(machine), moveAt);
 
     std::printf(
         "Star of %d rays of %.0f units (%.0f steps), out and back: %zu records, speed high\n", rays,
@@ -299,8 +274,7 @@ int main(int argc, char* argv[]) {
     std::printf("Largest distance of the staircase from the ideal segment, per record (steps):\n");
     std::printf("  %-22s %8s %8s %8s %10s %14s\n", "", "median", "p99", "max", "length", "end");
     for (const auto& [name, run] :
-         {std::pair{"virtual clock (twin)", &virt}, std::pair{"real-time schedule", &scheduled},
-          std::pair{"threaded timers", &real}}) {
+         {std::pair{"virtual clock (twin)", &virt}, std::pair{"real-time schedule", &scheduled}}) {
         const Stats s = statsOf(run->deviations);
         std::printf("  %-22s %8.3f %8.3f %8.3f %8.0f ms   (%d, %d)\n", name, s.median, s.p99, s.max,
                     run->lengthMs, run->endX, run->endY);
@@ -308,12 +282,12 @@ int main(int argc, char* argv[]) {
     const double virtMax = statsOf(virt.deviations).max;
     const double scheduledMax = statsOf(scheduled.deviations).max;
     // The record where the real run strays furthest beyond the virtual one, its length and the
-    // longest pause between two of its steps in each run: late ticks are never made up, so a
-    // held-up GUI thread (a long pause) or a little lateness on every tick (a longer record,
-    // more on the axis that ticks more often) shifts one axis against the other.
+    // longest pause between two of its steps in each run. A late tick shifts the rest of the
+    // timeline, so the real run writes the twin's bytes in the twin's order and draws the same
+    // staircases: an excess shows a fault.
     double excess = 0;
     std::int32_t worstRecord = -1;
-    for (const auto& [record, d] : real.worst) {
+    for (const auto& [record, d] : scheduled.worst) {
         const auto v = virt.worst.find(record);
         if (v != virt.worst.end() && (worstRecord < 0 || d - v->second > excess)) {
             excess = d - v->second;
@@ -328,20 +302,18 @@ int main(int argc, char* argv[]) {
         std::printf(
             "    its first to last step %.1f ms real, %.1f virtual; longest pause between "
             "two steps %.1f ms real, %.1f virtual\n",
-            valueOr0(real.spanMs, worstRecord), valueOr0(virt.spanMs, worstRecord),
-            valueOr0(real.longestGapMs, worstRecord), valueOr0(virt.longestGapMs, worstRecord));
+            valueOr0(scheduled.spanMs, worstRecord), valueOr0(virt.spanMs, worstRecord),
+            valueOr0(scheduled.longestGapMs, worstRecord),
+            valueOr0(virt.longestGapMs, worstRecord));
     }
     double load[1] = {0};
     if (getloadavg(load, 1) == 1) std::printf("  load average (1 min) %.2f\n", load[0]);
-    for (const auto& [name, run] :
-         {std::pair{"real-time schedule", &scheduled}, std::pair{"threaded timers", &real}}) {
-        std::printf(
-            "  %-18s %+.2f %% of the twin's length; ends at (%d, %d), the twin at (%d, %d)"
-            ": %s\n",
-            name, 100.0 * (run->lengthMs - virt.lengthMs) / virt.lengthMs, run->endX, run->endY,
-            virt.endX, virt.endY,
-            run->endX == virt.endX && run->endY == virt.endY ? "identical" : "DIFFERENT");
-    }
+    std::printf(
+        "  real-time schedule %+.2f %% of the twin's length; ends at (%d, %d), the twin at "
+        "(%d, %d): %s\n",
+        100.0 * (scheduled.lengthMs - virt.lengthMs) / virt.lengthMs, scheduled.endX,
+        scheduled.endY, virt.endX, virt.endY,
+        scheduled.endX == virt.endX && scheduled.endY == virt.endY ? "identical" : "DIFFERENT");
     std::printf(
         "  real-time schedule: %.1f ms behind the twin (%.3f %%), late p50 %lld p99 %lld "
         "max %lld us, %llu shifts over 1 ms%s\n",

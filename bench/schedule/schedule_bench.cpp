@@ -1,9 +1,8 @@
 // How closely a real run keeps the twin's timeline: two axes ticking every millisecond and the
-// status poll every 10 ms, on the real-time schedule and, for comparison, on three threaded
-// timers that hand their ticks to the GUI thread. Quiet, and with two and eight CPU hogs that the
-// bench starts and ends itself. For each: how much longer the run took than its timeline (the
+// status poll every 10 ms, on the real-time schedule. Quiet, and with two and eight CPU hogs that
+// the bench starts and ends itself. For each: how much longer the run took than its timeline (the
 // twin's time), the lateness of its ticks against their due times, the shifts over 1 ms, the CPU
-// the program used (the GUI thread and the tick path together), in % of one core, and the
+// the program used, in % of one core, and the
 // priority the schedule ran at.
 //
 // Run as root, it adds the rows of an ordinary desktop user: the schedule in a child process
@@ -20,8 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,17 +33,13 @@
 #ifdef STEPTRACE_RTKIT_STANDIN
 #include "common/rtkitbus.h"
 #endif
-#include "timing/latenesshistogram.h"
-#include "timing/qt/threadedtimer.h"
 #include "timing/realtimeschedule.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using steptrace::LatenessHistogram;
 using steptrace::RealTimeSchedule;
-using steptrace::ThreadedTimer;
 using steptrace::TickTimer;
 
 constexpr std::uint32_t kAxisIntervalMs = 1;
@@ -124,51 +117,6 @@ Figures onSchedule(std::chrono::seconds length) {
     return figures;
 }
 
-// Threaded timers: each wait begins when the handler has returned on the GUI thread, so the
-// lateness of every tick adds up. A tick is due where the twin has it: n intervals after start.
-Figures onThreadedTimers(std::chrono::seconds length) {
-    volatile std::uint32_t port = 0;
-    ThreadedTimer poll, x, y;
-    LatenessHistogram lateness;
-    std::uint64_t shifts = 0;
-    std::uint64_t xTicks = 0;
-    Clock::time_point start;
-    Clock::duration behind{0};
-    arm(poll, x, y, port);
-    // X's ticks against the twin's timeline, its lateness counted as the schedule counts it:
-    // against the timeline shifted by every lateness before.
-    x.setOnTimer([&](TickTimer&) {
-        port = port ^ 1;
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point due = start + behind + ++xTicks * std::chrono::milliseconds(1);
-        const Clock::duration late = std::max(now - due, Clock::duration::zero());
-        lateness.add(std::chrono::duration_cast<std::chrono::microseconds>(late).count());
-        if (late > 1ms) ++shifts;
-        behind += late;
-    });
-    const double cpuBefore = cpuSeconds();
-    start = Clock::now();
-    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(length),
-                       [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    Figures figures;
-    figures.cpuPercent = 100 * (cpuSeconds() - cpuBefore) / (wallMs / 1000);
-    for (TickTimer* timer : {static_cast<TickTimer*>(&poll), static_cast<TickTimer*>(&x),
-                             static_cast<TickTimer*>(&y)}) {
-        timer->setEnabled(false);
-    }
-    figures.ticks = xTicks;
-    const double timelineMs = static_cast<double>(xTicks) * kAxisIntervalMs;
-    figures.longerPercent = 100.0 * std::chrono::duration<double, std::milli>(behind).count() /
-                            std::max(timelineMs, 1.0);
-    figures.p50Us = lateness.percentileUs(0.5);
-    figures.p99Us = lateness.percentileUs(0.99);
-    figures.maxUs = lateness.maxUs();
-    figures.shifts = shifts;
-    return figures;
-}
-
 void print(const char* what, const Figures& f) {
     std::printf(
         "  %-26s %7llu ticks  %6.2f %% longer  late p50 %5lld  p99 %6lld  max %7lld us"
@@ -243,7 +191,6 @@ int main(int argc, char* argv[]) {
             length = std::chrono::seconds(std::atoi(argv[++i]));
         }
     }
-    QCoreApplication app(argc, argv);
     std::printf("schedule_bench: X and Y every %u ms, the poll every %u ms, %lld s per run, %s\n",
                 kAxisIntervalMs, kPollIntervalMs, static_cast<long long>(length.count()),
                 geteuid() == 0 ? "as root" : "as an ordinary user");
@@ -254,7 +201,6 @@ int main(int argc, char* argv[]) {
             std::printf("%d CPU hogs:\n", hogs);
         }
         const Hogs running(hogs);
-        print("threaded timers (before)", onThreadedTimers(length));
         print("real-time schedule", onSchedule(length));
         if (geteuid() == 0) ordinaryUserRows(length);
     }

@@ -1,11 +1,11 @@
-// Tick timing figures: the threaded timer's period error against a bare absolute sleep, the
-// GUI thread's CPU time while two axes tick, the latency of a "stop" click while the axes
-// tick, the cost of one drawing window refresh during a run, and the CPU an idle program uses.
-// Exits 1 when a goal is missed.
+// Tick timing figures: the real-time schedule's period error against a bare absolute sleep, the
+// program's CPU time while two axes tick, how long a window command waits for the ticks while
+// the axes tick, the cost of one drawing window refresh during a run, and the CPU an idle
+// program uses. Exits 1 when a goal is missed.
 //
-// The floor and the timer are measured in alternating rounds, and each figure is the median
+// The floor and the schedule are measured in alternating rounds, and each figure is the median
 // of its rounds, so that a burst of other work on the machine spoils one round, not a figure.
-// The timer's figures are taken per scenario: what the GUI thread has open beside the timers.
+// The schedule's figures are taken per scenario: what the GUI thread has open beside it.
 //
 // Usage: tick_bench [--quick]   (--quick: fewer and shorter rounds, for a smoke check)
 #include <pthread.h>
@@ -32,12 +32,12 @@
 #include "motion/machine.h"
 #include "plot/plotloader.h"
 #include "plotter/plottermodel.h"
-#include "timing/qt/threadedtimer.h"
+#include "timing/realtimeschedule.h"
 #include "ui/drawing/drawingwindow.h"
 
 namespace {
 
-using steptrace::ThreadedTimer;
+using steptrace::RealTimeSchedule;
 using steptrace::TickTimer;
 using Clock = std::chrono::steady_clock;
 
@@ -124,7 +124,7 @@ void runEventLoopFor(std::chrono::milliseconds length) {
     loop.exec();
 }
 
-// The same scheduling the timer's Highest worker asks for; true when it was granted.
+// The same scheduling the schedule's thread asks for; true when it was granted.
 bool takeWorkerScheduling() {
     prctl(PR_SET_TIMERSLACK, 1UL);
     sched_param param{};
@@ -139,17 +139,24 @@ double threadCpuMs() {
     return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
 }
 
-// Start-to-start period of the handler minus the nominal interval.
+// Starts the schedule's timeline, which stands at 0 until its timers are set up.
+void startTimeline(RealTimeSchedule& schedule) {
+    schedule.exclusive([&] { schedule.resumeTimeline(std::chrono::microseconds(0)); });
+}
+
+// Start-to-start period of the handler minus the nominal interval, while the GUI thread runs its
+// event loop.
 std::vector<double> timerPeriodErrors(std::uint32_t interval, std::chrono::milliseconds length) {
-    std::vector<Clock::time_point> starts;
+    std::vector<Clock::time_point> starts;  // the schedule's thread's until it is shut down
     starts.reserve(static_cast<std::size_t>(length.count() / interval + 16));
-    ThreadedTimer timer;
-    timer.setThreadPriority(TickTimer::ThreadPriority::Highest);
-    timer.setInterval(interval);
-    timer.setOnTimer([&](TickTimer&) { starts.push_back(Clock::now()); });
-    timer.setEnabled(true);
+    RealTimeSchedule schedule(true);
+    const std::unique_ptr<TickTimer> timer = schedule.createTimer();
+    timer->setInterval(interval);
+    timer->setOnTimer([&](TickTimer&) { starts.push_back(Clock::now()); });
+    timer->setEnabled(true);
+    startTimeline(schedule);
     runEventLoopFor(length);
-    timer.setEnabled(false);
+    schedule.shutDown();
     std::vector<double> errors;
     for (std::size_t i = 1; i < starts.size(); ++i) {
         errors.push_back(microsecondsBetween(starts[i - 1], starts[i]) - 1000.0 * interval);
@@ -158,7 +165,7 @@ std::vector<double> timerPeriodErrors(std::uint32_t interval, std::chrono::milli
 }
 
 // The floor: a thread that sleeps to an absolute deadline `interval` after each wake-up,
-// as a timer worker does, and notes how late it wakes.
+// as the schedule's thread does, and notes how late it wakes.
 std::vector<double> sleepLateness(std::uint32_t interval, std::chrono::milliseconds length,
                                   bool& realTime) {
     std::vector<double> lateness;
@@ -184,37 +191,46 @@ std::vector<double> sleepLateness(std::uint32_t interval, std::chrono::milliseco
     return lateness;
 }
 
-// The GUI thread's CPU time while an X and a Y timer tick at `interval`, with handlers that
-// only count: the event loop's own work, and the holding of each early tick until its
-// wait's end.
-struct GuiCpu {
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The program's CPU time (the schedule's thread and the GUI thread's event loop) while an X and
+// a Y timer tick at `interval`, with handlers that only count: the sleeps, the holds until each
+// deadline and the bookkeeping of the schedule.
+struct TickCpu {
     double msPerSecond = 0;
     double usPerTick = 0;
 };
 
-GuiCpu guiThreadCpu(std::uint32_t interval, std::chrono::milliseconds length) {
-    std::int64_t ticks = 0;
-    ThreadedTimer x;
-    ThreadedTimer y;
-    for (ThreadedTimer* axis : {&x, &y}) {
-        axis->setThreadPriority(TickTimer::ThreadPriority::Highest);
+TickCpu tickingCpu(std::uint32_t interval, std::chrono::milliseconds length) {
+    std::int64_t ticks = 0;  // the schedule's thread's until it is shut down
+    RealTimeSchedule schedule(true);
+    const std::unique_ptr<TickTimer> x = schedule.createTimer();
+    const std::unique_ptr<TickTimer> y = schedule.createTimer();
+    for (TickTimer* axis : {x.get(), y.get()}) {
         axis->setInterval(interval);
         axis->setOnTimer([&](TickTimer&) { ++ticks; });
         axis->setEnabled(true);
     }
     const Clock::time_point start = Clock::now();
-    const double cpuBefore = threadCpuMs();
+    const double cpuBefore = processCpuMs();
+    startTimeline(schedule);
     runEventLoopFor(length);
-    const double cpuMs = threadCpuMs() - cpuBefore;
+    const double cpuMs = processCpuMs() - cpuBefore;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    schedule.shutDown();
     return {cpuMs / seconds, ticks > 0 ? 1e3 * cpuMs / static_cast<double>(ticks) : 0};
 }
 
-// What the GUI thread has open beside the timers while a scenario's figures are taken; made
+// What the GUI thread has open beside the schedule while a scenario's figures are taken; made
 // before the measurements and closed after them.
 using Scenario = std::function<std::shared_ptr<void>()>;
 
-std::shared_ptr<void> timersAlone() {
+std::shared_ptr<void> scheduleAlone() {
     return nullptr;
 }
 
@@ -270,7 +286,8 @@ std::shared_ptr<void> drawingWindowDrawingARun() {
 }
 
 // What one refresh of the drawing window costs the GUI thread during a run (the new pieces of
-// the trail, the head, the figures, and their repaint): the longest a refresh can hold a tick.
+// the trail, the head, the figures, and their repaint). Ticks run on the schedule's thread, so
+// a refresh holds none back; it is the window's own responsiveness.
 void measureDrawingRefresh(const Settings& settings) {
     const std::unique_ptr<DrawingRun> open = openDrawingRun();
     // A refresh every 33 ms sees about 11 writes at 6 ms.
@@ -288,7 +305,7 @@ void measureDrawingRefresh(const Settings& settings) {
     printStats("refresh and repaint", statsOf(costs));
 }
 
-// The timer's period error against the floor, and the GUI thread's CPU time during a two-axis
+// The schedule's period error against the floor, and the program's CPU time during a two-axis
 // run, with `scenario` open.
 void measureScenario(const char* name, const Scenario& scenario, const Settings& settings,
                      Goals& goals) {
@@ -308,19 +325,19 @@ void measureScenario(const char* name, const Scenario& scenario, const Settings&
             " Period error (start-to-start minus interval) at %u ms, real-time priority %s:\n",
             interval, realTime ? "granted" : "not permitted, normal priority");
         printStats("clock_nanosleep lateness (floor)", floor);
-        printStats("ThreadedTimer period error", timer);
+        printStats("schedule period error", timer);
         goals.atMost("mean error against 1.5 x floor mean + 20 us:", timer.mean,
                      1.5 * floor.mean + 20.0);
         if (interval == kShortestIntervalMs) {
             goals.atMost("p99 error at 1 ms:", timer.p99, 500.0);
         }
     }
-    std::printf(" GUI thread CPU time while X and Y tick:\n");
+    std::printf(" Program CPU time while X and Y tick:\n");
     for (const std::uint32_t interval : {kShortestPlotIntervalMs, kShortestIntervalMs}) {
         std::vector<double> perSecond;
         std::vector<double> perTick;
         for (int round = 0; round < settings.rounds; ++round) {
-            const GuiCpu cpu = guiThreadCpu(interval, settings.runLength);
+            const TickCpu cpu = tickingCpu(interval, settings.runLength);
             perSecond.push_back(cpu.msPerSecond);
             perTick.push_back(cpu.usPerTick);
         }
@@ -329,79 +346,70 @@ void measureScenario(const char* name, const Scenario& scenario, const Settings&
     }
 }
 
-// A "stop" click reaches the GUI thread as a posted event; the axes tick at 1 ms meanwhile.
+// A window command ("stop", here) waits in `exclusive` for the tick under way; the axes tick at
+// 1 ms meanwhile. From the call to the start of the action.
 void measureStopClicks(const Settings& settings) {
-    ThreadedTimer x;
-    ThreadedTimer y;
-    for (ThreadedTimer* axis : {&x, &y}) {
-        axis->setThreadPriority(TickTimer::ThreadPriority::Highest);
+    RealTimeSchedule schedule(true);
+    const std::unique_ptr<TickTimer> x = schedule.createTimer();
+    const std::unique_ptr<TickTimer> y = schedule.createTimer();
+    for (TickTimer* axis : {x.get(), y.get()}) {
         axis->setInterval(1);
         axis->setOnTimer([](TickTimer&) {});
         axis->setEnabled(true);
     }
-    QObject window;
-    QEventLoop loop;
+    startTimeline(schedule);
     std::vector<double> latencies;
     latencies.reserve(static_cast<std::size_t>(settings.clicks));
-    std::thread operatorHand([&] {
-        std::minstd_rand random(7);
-        std::uniform_int_distribution<int> pause(3000, 7000);  // us between clicks
-        for (int i = 0; i < settings.clicks; ++i) {
-            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
-            const Clock::time_point clicked = Clock::now();
-            QMetaObject::invokeMethod(
-                &window,
-                [&, clicked] {
-                    latencies.push_back(microsecondsBetween(clicked, Clock::now()));
-                    x.setEnabled(false);
-                    y.setEnabled(false);
-                    // Started again at once, so that the next click also meets ticking axes.
-                    x.setEnabled(true);
-                    y.setEnabled(true);
-                },
-                Qt::QueuedConnection);
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    operatorHand.join();
+    std::minstd_rand random(7);
+    std::uniform_int_distribution<int> pause(3000, 7000);  // us between clicks
+    for (int i = 0; i < settings.clicks; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        const Clock::time_point clicked = Clock::now();
+        schedule.exclusive([&] {
+            latencies.push_back(microsecondsBetween(clicked, Clock::now()));
+            x->setEnabled(false);
+            y->setEnabled(false);
+            // Started again at once, so that the next click also meets ticking axes.
+            x->setEnabled(true);
+            y->setEnabled(true);
+        });
+    }
+    schedule.shutDown();
     std::printf("\"stop\" click latency while two timers tick at 1 ms (%zu clicks):\n",
                 latencies.size());
-    printStats("posted event to handler", statsOf(latencies));
-}
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    printStats("exclusive call to action", statsOf(latencies));
 }
 
 // The program between runs: the poll enabled at a long interval, the axes halted after
-// having ticked, so that all three workers exist.
+// having ticked.
 void measureIdleCpu(const Settings& settings) {
-    ThreadedTimer poll;
-    ThreadedTimer x;
-    ThreadedTimer y;
-    for (ThreadedTimer* axis : {&x, &y}) {
+    RealTimeSchedule schedule(true);
+    const std::unique_ptr<TickTimer> poll = schedule.createTimer();
+    const std::unique_ptr<TickTimer> x = schedule.createTimer();
+    const std::unique_ptr<TickTimer> y = schedule.createTimer();
+    for (TickTimer* axis : {x.get(), y.get()}) {
         axis->setInterval(1);
         axis->setOnTimer([](TickTimer&) {});
         axis->setEnabled(true);
     }
+    startTimeline(schedule);
     runEventLoopFor(std::chrono::milliseconds(20));
-    x.setEnabled(false);
-    y.setEnabled(false);
-    poll.setInterval(3600000);
-    poll.setOnTimer([](TickTimer&) {});
-    poll.setEnabled(true);
+    schedule.exclusive([&] {
+        x->setEnabled(false);
+        y->setEnabled(false);
+        poll->setInterval(3600000);
+        poll->setOnTimer([](TickTimer&) {});
+        poll->setEnabled(true);
+    });
     runEventLoopFor(std::chrono::milliseconds(10));
-    const double before = processCpuSeconds();
+    const double before = processCpuMs();
     runEventLoopFor(settings.idleLength);
-    const double used = processCpuSeconds() - before;
+    const double usedMs = processCpuMs() - before;
+    schedule.shutDown();
     const double seconds = std::chrono::duration<double>(settings.idleLength).count();
     std::printf("Idle CPU with three timers (one enabled at 1 h, two halted) for %.0f s:\n",
                 seconds);
-    std::printf("  %.2f ms of CPU, %.4f %% of one core\n", used * 1e3, 100.0 * used / seconds);
+    std::printf("  %.2f ms of CPU, %.4f %% of one core\n", usedMs, usedMs / 10 / seconds);
 }
 
 }  // namespace
@@ -425,7 +433,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     Goals goals;
-    measureScenario("timers alone", timersAlone, settings, goals);
+    measureScenario("schedule alone", scheduleAlone, settings, goals);
     measureScenario("drawing window open, drawing a run", drawingWindowDrawingARun, settings,
                     goals);
     measureDrawingRefresh(settings);

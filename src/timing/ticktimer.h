@@ -1,19 +1,19 @@
 // The periodic tick timer that the status poll and the two axis timers are.
 //
 // A timer ticks only while it is enabled, its interval is not 0 and a handler is set.
-// Each tick waits `interval` ms, then runs the handler on the main (GUI) thread; the next
-// wait begins only when the handler has returned, so two ticks of one timer are at least
-// one interval apart and late ticks are never made up. Halting a timer (disable, or
-// interval 0) keeps the end of its wait in progress: started again, it finishes that wait,
-// ticking at once if the end has passed. A timer halted from inside its own handler has no
-// wait in progress and begins a full new wait when started again. A new interval applies
-// from the next wait. Setting a property to the value it already has does nothing.
+// Each tick waits `interval` ms, then runs the handler on its clock's thread (the real-time
+// schedule's thread in the program, the caller's on a virtual clock); the next wait begins only
+// when the handler has returned, so two ticks of one timer are at least one interval apart and
+// late ticks are never made up. Halting a timer (disable, or interval 0) keeps the end of its
+// wait in progress: started again, it finishes that wait, ticking at once if the end has passed.
+// A timer halted from inside its own handler has no wait in progress and begins a full new wait
+// when started again. A new interval applies from the next wait. Setting a property to the
+// value it already has does nothing.
 //
-// The first tick of a timer's life comes one full interval after it is first started. A
-// tick already on its way to the main thread when the timer is halted is dropped, so that no
-// handler runs after the halt; the end of its wait is kept as for any halted wait. A handler
-// that throws stops its timer for good: the exception goes to the error handler (when one is
-// set) and never further.
+// The first tick of a timer's life comes one full interval after it is first started. No
+// handler runs after the halt, not even that of a tick already due. A handler that throws stops
+// its timer for good: the exception goes to the error handler (when one is set) and never
+// further.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ class TickTimer {
 public:
     enum class ThreadPriority { Normal, Highest };
     using Handler = std::function<void(TickTimer& sender)>;
-    // Told once, on the main thread, when the handler has thrown; must not throw itself.
+    // Told once, on the handler's thread, when the handler has thrown; must not throw itself.
     using ErrorHandler = std::function<void(TickTimer& sender, std::exception_ptr error)>;
 
     virtual ~TickTimer() = default;

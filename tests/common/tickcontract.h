@@ -7,11 +7,15 @@
 //                             // any tick due exactly then
 //   double now();             // ms since the driver was made
 //   static constexpr double kLateness;  // ms a wait or an action may end late
+//   static constexpr double kEarliness; // ms a tick may come before its time: less than the
+//                                       // clock's resolution, where an action counts from the
+//                                       // clock's whole millisecond before it
 //   static constexpr int kAttempts;     // runs of a case until one passes (see attempts.h)
 // and instantiates the suite with INSTANTIATE_TYPED_TEST_SUITE_P(Name, TickContract, Driver).
-// Ticks are checked against their nominal times: never before, and the n-th tick late by
-// at most (n + 1) x kLateness, as lateness adds up over the waits and actions before it. So a
-// timer late by well over kLateness in every wait fails within a few ticks.
+// Ticks are checked against their nominal times: never before (by more than kEarliness), and
+// the n-th tick late by at most (n + 1) x kLateness, as lateness adds up over the waits and
+// actions before it. So a timer late by well over kLateness in every wait fails within a few
+// ticks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,7 +54,7 @@ public:
         ASSERT_EQ(times.size(), expected.size()) << "ticks: " << ::testing::PrintToString(times);
         for (std::size_t i = 0; i < times.size(); ++i) {
             SCOPED_TRACE("tick " + std::to_string(i + 1));
-            EXPECT_GE(times[i], expected[i]);
+            EXPECT_GE(times[i], expected[i] - Driver::kEarliness);
             EXPECT_LE(times[i], expected[i] + static_cast<double>(i + 2) * Driver::kLateness);
         }
     }

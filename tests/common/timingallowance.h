@@ -1,4 +1,4 @@
-// How late a wait on the real threaded timers, or an action of a real-time test, may end: the
+// How late a tick on the real-time schedule, or an action of a real-time test, may end: the
 // one setting every real-time check derives its allowance from.
 //
 // Tight in the normal build, so that a timer a few milliseconds late in every wait fails, yet

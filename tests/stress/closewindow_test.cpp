@@ -1,5 +1,5 @@
 // Closing the window in the middle of a run, five times over: each time the program, a child
-// process on the real threaded timers, must be gone within a second of the close.
+// process on the real-time schedule, must be gone within a second of the close.
 #include <gtest/gtest.h>
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-// A port device that fails in the middle of a run, on the real threaded timers.
+// A port device that fails in the middle of a run, on the real-time schedule.
 //
 // The failure is reported once, in the error box, and the status poll and both axis timers
 // stop. The window stays usable with the failing device still in place: a load works, and
@@ -9,7 +9,8 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <array>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "stressrig.h"
@@ -33,8 +34,8 @@ TEST(FailingPort, ReportedOnceEverythingStopsAndTheWindowStaysUsable) {
     PortLog log(watch, machine.plot.table);
     RecordingPorts ports(log);
     ports.failAt(kFailingBase, kGoodWrites);
-    std::array<TickTimer*, kTimerCount> timers{};
-    const std::unique_ptr<ui::TForm1> form = makeWindow(machine, watch, ports, timers);
+    ScheduledWindow window(machine, watch, ports);
+    ui::TForm1* const form = &window.form();
     QTemporaryDir dir;
     QStringList answers;
     form->setPlotFileChooser([&]() -> std::optional<QString> { return answers.takeFirst(); });
@@ -47,8 +48,17 @@ TEST(FailingPort, ReportedOnceEverythingStopsAndTheWindowStaysUsable) {
         form->Loadfile1->trigger();
     };
     const auto allStopped = [&] {
-        return !timers[kStatusPoll]->enabled() && !timers[kXAxis]->enabled() &&
-               !timers[kYAxis]->enabled();
+        return !window.enabled(kStatusPoll) && !window.enabled(kXAxis) && !window.enabled(kYAxis);
+    };
+    // What the handlers count, read while none runs.
+    const auto read = [&](const std::function<std::int64_t()>& value) {
+        std::int64_t read = 0;
+        window.exclusive([&] { read = value(); });
+        return read;
+    };
+    const auto writes = [&] { return read([&] { return log.writes; }); };
+    const auto attemptsAfterFailure = [&] {
+        return read([&] { return ports.attemptsAfterFailure(); });
     };
     const QString report = QStringLiteral("Port access at 0x378 failed (cable pulled)");
 
@@ -59,12 +69,12 @@ TEST(FailingPort, ReportedOnceEverythingStopsAndTheWindowStaysUsable) {
     ui::test::waitUntil([] { return false; }, kQuietMs);
     EXPECT_EQ(boxes, std::vector<QString>{report});
     EXPECT_TRUE(allStopped());
-    EXPECT_EQ(log.writes, kGoodWrites);
-    EXPECT_EQ(ports.attemptsAfterFailure(), 0);
+    EXPECT_EQ(writes(), kGoodWrites);
+    EXPECT_EQ(attemptsAfterFailure(), 0);
 
     // A load needs no port: it works, and it changes the table and the texts.
     load(QStringLiteral("second.mind"), "PU+5,+0;PD+0,-5;");
-    EXPECT_EQ(machine.plot.table.end_position, 2);
+    EXPECT_EQ(read([&] { return machine.plot.table.end_position; }), 2);
     EXPECT_EQ(form->Label9->text(), QStringLiteral("2"));
     EXPECT_EQ(boxes.size(), 1u);
 
@@ -74,19 +84,23 @@ TEST(FailingPort, ReportedOnceEverythingStopsAndTheWindowStaysUsable) {
     ui::test::waitUntil([] { return false; }, kQuietMs);
     EXPECT_EQ(boxes, (std::vector<QString>{report, report}));
     EXPECT_TRUE(allStopped());
-    EXPECT_EQ(log.writes, kGoodWrites);
-    EXPECT_EQ(ports.attemptsAfterFailure(), 1);
+    EXPECT_EQ(writes(), kGoodWrites);
+    EXPECT_EQ(attemptsAfterFailure(), 1);
 
     // Another base gets a device of its own, and the plot runs to its end.
     form->N3BC1->trigger();
     load(QStringLiteral("third.mind"), kPlot);
     form->Button1->click();
     EXPECT_TRUE(
-        ui::test::waitUntil([&] { return log.writes == kGoodWrites + kPlotWrites; }, kWaitMs));
-    EXPECT_TRUE(ui::test::waitUntil([&] { return !timers[kXAxis]->enabled(); }, kWaitMs));
+        ui::test::waitUntil([&] { return writes() == kGoodWrites + kPlotWrites; }, kWaitMs));
+    EXPECT_TRUE(ui::test::waitUntil([&] { return !window.enabled(kXAxis); }, kWaitMs));
     EXPECT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(watch.overlaps, 0);
-    EXPECT_EQ(watch.offGuiThread, 0);
+    window.exclusive([&] {
+        EXPECT_GT(watch.ticks[kXAxis], 0);
+        EXPECT_EQ(watch.overlaps, 0);
+        EXPECT_EQ(watch.onGuiThread, 0);
+        EXPECT_EQ(watch.offHandlerThread, 0);
+    });
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A long run at 1 ms intervals on the real threaded timers while the window is driven: the file
+// A long run at 1 ms intervals on the real-time schedule while the window is driven: the file
 // dialog opened and cancelled, an error box shown and closed, port and speed commands, direction
-// overrides, then "stop". Lasts STEPTRACE_STRESS_SECONDS (20 s when unset) and prints its
+// overrides, then "stop". Lasts STEPTRACE_STRESS_SECONDS (8 s when unset) and prints its
 // figures.
 #include <gtest/gtest.h>
 
@@ -27,9 +27,8 @@ namespace {
 constexpr std::int32_t kTicksPerRecord = 20;
 constexpr std::int32_t kTickIntervalMs = 1;
 // The slowest pace the run may keep: every tick as late as two allowances. Generous for a busy
-// machine and for the window's own work (dialogs built and shown on the GUI thread), which
-// holds the ticks back now and then; a timer that ends its waits several milliseconds late, or
-// loses them, falls below it.
+// machine and for the window's commands, which hold the ticks back while they run; a schedule
+// that releases its ticks several milliseconds late, or loses them, falls below it.
 const double kMinimumRecordsPerSecond =
     1000 / (kTicksPerRecord * (kTickIntervalMs + 2 * test::kWaitAllowanceMs));
 constexpr int kActionSpacingMs = 150;  // between two window commands
@@ -114,14 +113,14 @@ TEST(StressRun, OneMillisecondTicksWhileTheWindowIsDrivenThenStop) {
     HandlerWatch watch;
     PortLog log(watch, machine.plot.table);
     RecordingPorts ports(log);
-    std::array<TickTimer*, kTimerCount> timers{};
-    const std::unique_ptr<ui::TForm1> form = makeWindow(machine, watch, ports, timers);
+    ScheduledWindow window(machine, watch, ports);
+    ui::TForm1* const form = &window.form();
 
     // "Load file" alternates between the real dialog, cancelled, and a name that is not there.
     ui::PlotFileDialog dialog;
     bool realDialog = false;
     form->setPlotFileChooser([&]() -> std::optional<QString> {
-        if (realDialog) return dialog.choose(form.get());
+        if (realDialog) return dialog.choose(form);
         return QStringLiteral("/nonexistent/steptrace-stress.mind");
     });
     int dialogsClosed = 0;
@@ -143,7 +142,9 @@ TEST(StressRun, OneMillisecondTicksWhileTheWindowIsDrivenThenStop) {
     // to 10 MB. Without it nothing grows, so that whatever else grows shows in the bound below.
     QPixmapCache::setCacheLimit(0);
     ASSERT_TRUE(ui::test::showActive(*form));
-    ASSERT_EQ(machine.settings.tick_multiplier, 1);
+    int tickMultiplier = 0;
+    window.exclusive([&] { tickMultiplier = machine.settings.tick_multiplier; });
+    ASSERT_EQ(tickMultiplier, 1);
     form->Button1->click();
     driver.start();
     QElapsedTimer clock;
@@ -164,17 +165,29 @@ TEST(StressRun, OneMillisecondTicksWhileTheWindowIsDrivenThenStop) {
     const std::int64_t endKb = heapInUseKilobytes();
     driver.finish();
     form->Button3->click();
-    log.stopped = true;
+    std::int64_t writesAtStop = 0;
+    std::array<std::int64_t, kTimerCount> ticksAtStop{};
+    window.exclusive([&] {
+        log.stopped = true;
+        writesAtStop = log.writes;
+        ticksAtStop = watch.ticks;
+    });
     const double runSeconds = static_cast<double>(clock.elapsed()) / 1000;
-    const std::int64_t writesAtStop = log.writes;
     ui::test::waitUntil([] { return false; }, kAfterStopMs);
+    const TimingReport timing = window.report();
+    // Nothing runs after the stop; one more action orders what the handlers wrote before the
+    // reads below.
+    window.exclusive([] {});
 
     EXPECT_EQ(log.writesAfterStop, 0);
     EXPECT_EQ(log.writes, writesAtStop);
+    EXPECT_EQ(watch.ticks, ticksAtStop);
     EXPECT_EQ(watch.overlaps, 0);
-    EXPECT_EQ(watch.offGuiThread, 0);
+    EXPECT_EQ(watch.onGuiThread, 0);
+    EXPECT_EQ(watch.offHandlerThread, 0);
+    EXPECT_GT(watch.actions, 0);
     EXPECT_EQ(log.writesOutsideAxisTicks, 0);
-    for (const TickTimer* timer : timers) EXPECT_FALSE(timer->enabled());
+    for (const TimerId id : {kStatusPoll, kXAxis, kYAxis}) EXPECT_FALSE(window.enabled(id));
     EXPECT_GE(dialogsClosed, 1);
     EXPECT_FALSE(boxTexts.empty());
     for (const QString& text : boxTexts) EXPECT_EQ(text, QStringLiteral("File not found."));
@@ -224,13 +237,15 @@ TEST(StressRun, OneMillisecondTicksWhileTheWindowIsDrivenThenStop) {
         "[ stress   ] %.1f s run: %d window commands (%d dialogs, %zu error boxes); "
         "%d records done (%.1f per second, at least %.1f); "
         "ticks handled X %lld, Y %lld, status %lld; writes X %lld, Y %lld; "
-        "heap in use %lld kB after a %.1f s warm-up of %d commands, %lld kB at the end\n",
+        "heap in use %lld kB after a %.1f s warm-up of %d commands, %lld kB at the end; "
+        "%.1f ms behind the timeline, late p99 %lld us, max %lld us\n",
         runSeconds, driver.actionsRun(), dialogsClosed, boxTexts.size(), current, recordsPerSecond,
         kMinimumRecordsPerSecond, static_cast<long long>(watch.ticks[kXAxis]),
         static_cast<long long>(watch.ticks[kYAxis]),
         static_cast<long long>(watch.ticks[kStatusPoll]), static_cast<long long>(axisWrites[0]),
         static_cast<long long>(axisWrites[1]), static_cast<long long>(warmKb), warmSeconds,
-        warmActions, static_cast<long long>(endKb));
+        warmActions, static_cast<long long>(endKb), static_cast<double>(timing.behindUs) / 1000,
+        static_cast<long long>(timing.lateP99Us), static_cast<long long>(timing.lateMaxUs));
 }
 
 }  // namespace

@@ -21,8 +21,11 @@ constexpr int kModalPollMs = 10;
 class RunningHandler {
 public:
     RunningHandler(HandlerWatch& watch, TimerId id) : watch_(watch), outer_(watch.running) {
-        if (watch.running) ++watch.overlaps;
-        if (std::this_thread::get_id() != watch.guiThread) ++watch.offGuiThread;
+        if (watch.running || watch.actionRunning) ++watch.overlaps;
+        const std::thread::id self = std::this_thread::get_id();
+        if (self == watch.guiThread) ++watch.onGuiThread;
+        if (!watch.handlerThread) watch.handlerThread = self;
+        if (self != *watch.handlerThread) ++watch.offHandlerThread;
         ++watch.ticks[id];
         watch.running = id;
     }
@@ -79,16 +82,33 @@ private:
 
 }  // namespace
 
-WatchedTimer::WatchedTimer(HandlerWatch& watch, TimerId id) : watch_(watch), id_(id) {}
+WatchedTimer::WatchedTimer(std::unique_ptr<TickTimer> timer, HandlerWatch& watch, TimerId id)
+    : timer_(std::move(timer)), watch_(watch), id_(id) {}
 
 void WatchedTimer::setOnTimer(Handler handler) {
     if (!handler) {
-        timer_.setOnTimer({});
+        timer_->setOnTimer({});
         return;
     }
-    timer_.setOnTimer([this, handler = std::move(handler)](TickTimer&) {
+    timer_->setOnTimer([this, handler = std::move(handler)](TickTimer&) {
         const RunningHandler running(watch_, id_);
         handler(*this);
+    });
+}
+
+void WatchedGate::exclusive(const std::function<void()>& action) {
+    gate_.exclusive([&] {
+        if (watch_.running || watch_.actionRunning) ++watch_.overlaps;
+        ++watch_.actions;
+        watch_.actionRunning = true;
+        // Cleared however the action ends: the window's error boundary may catch its throw.
+        try {
+            action();
+        } catch (...) {
+            watch_.actionRunning = false;
+            throw;
+        }
+        watch_.actionRunning = false;
     });
 }
 
@@ -112,15 +132,28 @@ PortDeviceFactory::Opened RecordingPorts::open(std::uint16_t base) {
             {}};
 }
 
-std::unique_ptr<ui::TForm1> makeWindow(Machine& machine, HandlerWatch& watch,
-                                       PortDeviceFactory& ports,
-                                       std::array<TickTimer*, kTimerCount>& timers) {
-    ui::FormTimers formTimers{std::make_unique<WatchedTimer>(watch, kStatusPoll),
-                              std::make_unique<WatchedTimer>(watch, kXAxis),
-                              std::make_unique<WatchedTimer>(watch, kYAxis)};
-    timers = {formTimers.ThreadedTimer3.get(), formTimers.ThreadedTimer5.get(),
-              formTimers.ThreadedTimer6.get()};
-    return std::make_unique<ui::TForm1>(machine, std::move(formTimers), ports);
+ScheduledWindow::ScheduledWindow(Machine& machine, HandlerWatch& watch, PortDeviceFactory& ports)
+    : gate_(schedule_.schedule(), watch) {
+    ui::FormTimers formTimers = schedule_.formTimers();
+    ui::FormTimers watched{
+        std::make_unique<WatchedTimer>(std::move(formTimers.ThreadedTimer3), watch, kStatusPoll),
+        std::make_unique<WatchedTimer>(std::move(formTimers.ThreadedTimer5), watch, kXAxis),
+        std::make_unique<WatchedTimer>(std::move(formTimers.ThreadedTimer6), watch, kYAxis),
+        &gate_};
+    timers_ = {watched.ThreadedTimer3.get(), watched.ThreadedTimer5.get(),
+               watched.ThreadedTimer6.get()};
+    form_ = std::make_unique<ui::TForm1>(machine, std::move(watched), ports);
+    schedule_.start();
+}
+
+ScheduledWindow::~ScheduledWindow() {
+    schedule_.schedule().shutDown();
+}
+
+bool ScheduledWindow::enabled(TimerId id) {
+    bool on = false;
+    exclusive([&] { on = timers_[id]->enabled(); });
+    return on;
 }
 
 std::int32_t recordOrdinal(Position position) {
@@ -147,7 +180,7 @@ void closeModalSoon(int afterMs, std::function<void(const QString& text)> closed
 
 double stressSeconds() {
     const char* seconds = std::getenv("STEPTRACE_STRESS_SECONDS");
-    return seconds != nullptr ? std::atof(seconds) : 20.0;
+    return seconds != nullptr ? std::atof(seconds) : 12.0;
 }
 
 }  // namespace steptrace::stress

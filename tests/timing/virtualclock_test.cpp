@@ -20,6 +20,7 @@ struct VirtualDriver {
     void runTo(double time) { clock.advanceTo(static_cast<std::int64_t>(time)); }
     double now() const { return static_cast<double>(clock.now()); }
     static constexpr double kLateness = 0;
+    static constexpr double kEarliness = 0;
     static constexpr int kAttempts = 1;
 
     VirtualClock clock;

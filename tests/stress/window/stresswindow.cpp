@@ -1,4 +1,5 @@
-// Helper of the stress tests: the window on the real threaded timers and the simulated plotter.
+// Helper of the stress tests: the window on the real-time schedule and the simulated plotter, as
+// the program wires them.
 // It loads the plot named on its command line through the injected dialog, presses "Start
 // plotter", and closes the window after the given number of milliseconds, printing "started"
 // and "closing" as it goes. An error box makes it exit with status 3.
@@ -8,13 +9,13 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 #include "motion/machine.h"
 #include "port/simulatedport.h"
-#include "timing/qt/threadedtimer.h"
+#include "timing/realtimeschedule.h"
 #include "ui/mainwindow/tform1.h"
 
 int main(int argc, char* argv[]) {
@@ -29,16 +30,16 @@ int main(int argc, char* argv[]) {
     steptrace::Machine machine;
     steptrace::SimulatedBus bus;
     steptrace::SimulatedPortFactory ports(bus);
+    steptrace::RealTimeSchedule schedule(true);
     steptrace::ui::TForm1 form(
         machine,
-        {std::make_unique<steptrace::ThreadedTimer>(), std::make_unique<steptrace::ThreadedTimer>(),
-         std::make_unique<steptrace::ThreadedTimer>()},
-        ports);
+        {schedule.createTimer(), schedule.createTimer(), schedule.createTimer(), &schedule}, ports);
     form.setPlotFileChooser([plot] { return std::optional(plot); });
     form.setErrorBox([](const steptrace::ui::ErrorBoxContent& box) {
         std::fprintf(stderr, "error box: %s\n", qPrintable(box.text));
         QCoreApplication::exit(3);
     });
+    schedule.exclusive([&schedule] { schedule.resumeTimeline(std::chrono::microseconds(0)); });
     form.show();
 
     QTimer::singleShot(0, &form, [&form] {
@@ -52,5 +53,8 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         form.close();
     });
-    return app.exec();
+    const int status = app.exec();
+    // No tick runs while the window and its timers go.
+    schedule.shutDown();
+    return status;
 }

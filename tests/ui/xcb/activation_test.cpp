@@ -8,13 +8,14 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <cstdint>
 #include <iostream>
 #include <string>
 
 #include "motion/machine.h"
 #include "port/simulatedport.h"
-#include "timing/qt/threadedtimer.h"
 #include "ui/mainwindow/tform1.h"
+#include "ui/scheduledform.h"
 #include "ui/uitestsupport.h"
 
 namespace steptrace::ui::test {
@@ -31,11 +32,11 @@ TEST(BareXServer, TheWindowTakesTheFocusAndShowsThePortByItself) {
     // by chance.
     bus.setStatus(0x6F);
     SimulatedPortFactory ports(bus);
-    // Wired as the program wires it: threaded timers, shown and nothing else.
-    TForm1 form(machine,
-                {std::make_unique<ThreadedTimer>(), std::make_unique<ThreadedTimer>(),
-                 std::make_unique<ThreadedTimer>()},
-                ports);
+    // Wired as the program wires it: timers on the real-time schedule, shown and nothing else.
+    ProgramSchedule schedule;
+    TForm1 form(machine, schedule.formTimers(), ports);
+    const ShutDownFirst shutDown(schedule);
+    schedule.start();
     QElapsedTimer sinceShow;
     sinceShow.start();
     form.show();
@@ -56,7 +57,9 @@ TEST(BareXServer, TheWindowTakesTheFocusAndShowsThePortByItself) {
                                ? QApplication::focusWidget()->objectName().toStdString()
                                : std::string("nothing"))
                        << ", status display '" << form.Label7->text().toStdString() << "'";
-    EXPECT_EQ(machine.settings.port_base, 0x378);
+    std::uint16_t base = 0;
+    schedule.schedule().exclusive([&] { base = machine.settings.port_base; });
+    EXPECT_EQ(base, 0x378);
 }
 
 }  // namespace

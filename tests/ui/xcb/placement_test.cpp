@@ -19,10 +19,10 @@
 #include "plotter/commandedport.h"
 #include "plotter/plottermodel.h"
 #include "port/simulatedport.h"
-#include "timing/qt/threadedtimer.h"
 #include "ui/drawing/drawingwindow.h"
 #include "ui/drawing/drawingwiring.h"
 #include "ui/mainwindow/tform1.h"
+#include "ui/scheduledform.h"
 #include "ui/uitestsupport.h"
 
 namespace steptrace::ui::test {
@@ -52,8 +52,15 @@ protected:
     SmallScreen() {
         bus.attach(&plotter);
         connectDrawingWindow(form, drawing, ports);
+        // As the program shows it: a line under the port notice where no priority is granted.
+        form.setPriorityNotice(QString::fromStdString(schedule.schedule().report().priority.why));
+        schedule.start();
     }
-    ~SmallScreen() override { bus.attach(nullptr); }
+    // No tick runs while the plotter is taken away and the windows go.
+    ~SmallScreen() override {
+        schedule.schedule().shutDown();
+        bus.attach(nullptr);
+    }
 
     // Every control of the main window lies on the screen and outside the drawing window;
     // every control of the drawing window lies whole inside it; both are on the screen.
@@ -92,10 +99,8 @@ protected:
     SimulatedBus bus;
     SimulatedPortFactory simulated{bus};
     CommandedPortFactory ports{simulated, plotter};
-    TForm1 form{machine,
-                {std::make_unique<ThreadedTimer>(), std::make_unique<ThreadedTimer>(),
-                 std::make_unique<ThreadedTimer>()},
-                ports};
+    ProgramSchedule schedule;
+    TForm1 form{machine, schedule.formTimers(), ports};
     DrawingWindow drawing{machine, plotter, drawingHooksFor(form)};
 };
 
