@@ -57,8 +57,8 @@ QWidget* DrawingWindow::createSidePanel() {
     auto* upperPanel = new QWidget;
     auto* upper = new QVBoxLayout(upperPanel);
     upper->setContentsMargins(0, 0, 0, 0);
-    createImportControls(*upper);
     upper->addWidget(Figures);
+    createImportControls(*upper);
     upper->addWidget(Settings);
     upper->addStretch(1);
     auto* scroller = new QScrollArea;

@@ -50,11 +50,12 @@ void DrawingWindow::createImportControls(QVBoxLayout& panel) {
     CancelImportButton->setObjectName(QStringLiteral("CancelImportButton"));
     CancelImportButton->hide();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ImportButton);
-    buttons->addWidget(SavePlotButton);
-    buttons->addWidget(LoadForPlottingButton);
-    panel.addLayout(buttons);
+    // Two rows, so that the side panel stays narrow beside the view.
+    panel.addWidget(ImportButton);
+    auto* saves = new QHBoxLayout;
+    saves->addWidget(SavePlotButton);
+    saves->addWidget(LoadForPlottingButton);
+    panel.addLayout(saves);
     auto* importing = new QHBoxLayout;
     importing->addWidget(ImportProgress, 1);
     importing->addWidget(CancelImportButton);
