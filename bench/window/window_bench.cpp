@@ -1,7 +1,7 @@
 // How the window copes with a direction log that grows with every load of a full plot: the
 // time of a load with its display, of a repaint of the log box and of the whole window, and of
 // a key typed into the log box, against a plain QLineEdit holding the same text, measured in
-// one run.
+// one run. With --drawing: the drawing view's zoom and pan on a big plot half run instead.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,11 +76,14 @@ KeyTimes timeKeys(QWidget& box, int repeats) {
 
 }  // namespace
 
+int drawingViewBench();
+
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--drawing") return drawingViewBench();
     const int loads = argc > 1 ? std::atoi(argv[1]) : 30;
 
     QTemporaryDir dir;

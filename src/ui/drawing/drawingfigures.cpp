@@ -71,28 +71,7 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    PlotBox = new QGroupBox(QStringLiteral("Loaded plot"));
-    auto* plot = new QFormLayout(PlotBox);
-    RunTime = addRow(plot, QStringLiteral("Run time"), "RunTime");
-    Records = addRow(plot, QStringLiteral("Records"), "Records");
-    Records->setToolTip(
-        QStringLiteral("The records of the plot. The main window counts the positions of the "
-                       "record table they take: the 255th position of each row holds no record, "
-                       "so from 254 records on its count is larger."));
-    PenDownSteps = addRow(plot, QStringLiteral("Pen down (steps)"), "PenDownSteps");
-    PenUpSteps = addRow(plot, QStringLiteral("Pen up (steps)"), "PenUpSteps");
-    DrawingSize = addRow(plot, QStringLiteral("Drawing size (steps)"), "DrawingSize");
-    Warning = new QLabel;
-    Warning->setObjectName(QStringLiteral("Warning"));
-    // One line per warning: the lines are short, and no wrapping keeps the height known.
-    Warning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
-    plot->addRow(Warning);
-    FromRecord = new QLabel;
-    FromRecord->setObjectName(QStringLiteral("FromRecord"));
-    FromRecord->hide();
-    plot->addRow(FromRecord);
-    layout->addWidget(PlotBox);
-
+    // The run first: on a short screen its progress shows without scrolling.
     auto* runBox = new QGroupBox(QStringLiteral("Run"));
     auto* run = new QFormLayout(runBox);
     Progress = new QLabel(kNone);
@@ -114,6 +93,28 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     Pen = addRow(run, QStringLiteral("Pen"), "Pen");
     Switches = addRow(run, QStringLiteral("Closed switches"), "Switches");
     layout->addWidget(runBox);
+
+    PlotBox = new QGroupBox(QStringLiteral("Loaded plot"));
+    auto* plot = new QFormLayout(PlotBox);
+    RunTime = addRow(plot, QStringLiteral("Run time"), "RunTime");
+    Records = addRow(plot, QStringLiteral("Records"), "Records");
+    Records->setToolTip(
+        QStringLiteral("The records of the plot. The main window counts the positions of the "
+                       "record table they take: the 255th position of each row holds no record, "
+                       "so from 254 records on its count is larger."));
+    PenDownSteps = addRow(plot, QStringLiteral("Pen down (steps)"), "PenDownSteps");
+    PenUpSteps = addRow(plot, QStringLiteral("Pen up (steps)"), "PenUpSteps");
+    DrawingSize = addRow(plot, QStringLiteral("Drawing size (steps)"), "DrawingSize");
+    Warning = new QLabel;
+    Warning->setObjectName(QStringLiteral("Warning"));
+    // One line per warning: the lines are short, and no wrapping keeps the height known.
+    Warning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    plot->addRow(Warning);
+    FromRecord = new QLabel;
+    FromRecord->setObjectName(QStringLiteral("FromRecord"));
+    FromRecord->hide();
+    plot->addRow(FromRecord);
+    layout->addWidget(PlotBox);
 
     // Wide and tall enough from the start for the widest texts a plot and a run can give, so
     // that neither the view nor the rest of the side panel moves whatever the figures say.

@@ -1,6 +1,7 @@
 // The drawing window's view: painting, placement, zoom and pan.
 #include "ui/drawing/drawingview.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -46,6 +47,9 @@ constexpr int kPaintSpill = 3;
 // Up to this many preview vertices the lines are smoothed; beyond, plain lines keep a zoom
 // step near a tenth of a second on a 65,000-record plot.
 constexpr std::size_t kSmoothVertices = 20000;
+// The longest polyline of the preview, vertices: drawn in about a millisecond, so that a slice
+// of a new picture keeps to its budget.
+constexpr qsizetype kMaxRunVertices = 1024;
 
 QPen linePen(const QColor& color, double width, Qt::PenStyle style = Qt::SolidLine) {
     return QPen(color, width, style, Qt::RoundCap, Qt::RoundJoin);
@@ -57,6 +61,11 @@ QPen previewPen(const QColor& color, Qt::PenStyle style) {
     return QPen(color, 1, style, Qt::FlatCap, Qt::BevelJoin);
 }
 
+// Whether a slice of a new picture has spent its budget; below 0: no end.
+bool outOfTime(const QElapsedTimer& timer, double budgetMs) {
+    return budgetMs >= 0 && static_cast<double>(timer.nsecsElapsed()) >= budgetMs * 1e6;
+}
+
 // Cuts the path into runs of pieces drawn with the same pen state, in steps.
 void splitStrokes(const std::vector<PathVertex>& path, std::vector<QPolygonF>& down,
                   std::vector<QPolygonF>& up) {
@@ -66,9 +75,12 @@ void splitStrokes(const std::vector<PathVertex>& path, std::vector<QPolygonF>& d
         const PathVertex& from = path[i - 1];
         const PathVertex& to = path[i];
         std::vector<QPolygonF>& runs = to.penDown ? down : up;
-        // A piece continues the last run of its kind when that run ended where it begins.
+        // A piece continues the last run of its kind when that run ended where it begins and
+        // is not yet as long as one stroke of a new picture's slice may be.
         const QPointF start(from.x, from.y);
-        if (runs.empty() || runs.back().back() != start) runs.push_back(QPolygonF{start});
+        if (runs.empty() || runs.back().back() != start || runs.back().size() > kMaxRunVertices) {
+            runs.push_back(QPolygonF{start});
+        }
         runs.back().append(QPointF(to.x, to.y));
     }
 }
@@ -86,6 +98,10 @@ DrawingView::DrawingView(QWidget* parent) : QWidget(parent) {
         QStringLiteral("Zoom: the wheel, or + and \u2212. Whole drawing: 0.\n"
                        "Move: drag, or the arrow keys."));
     center_ = QPointF(area_.width / 2.0, area_.height / 2.0);
+    // The next slice of a new picture comes once the events waiting have been handled.
+    nextSlice_.setSingleShot(true);
+    nextSlice_.setInterval(0);
+    connect(&nextSlice_, &QTimer::timeout, this, [this] { update(); });
 }
 
 void DrawingView::setTravelArea(const PlotterGeometry& geometry) {
@@ -150,7 +166,12 @@ std::vector<QColor> DrawingView::strokeColours() const {
 
 void DrawingView::clearTrail() {
     trail_.clear();
-    trailCacheValid_ = false;
+    if (!trailCache_.isNull()) trailCache_.fill(Qt::transparent);
+    trailChunksDrawn_ = 0;
+    if (render_) {
+        render_->trail.fill(Qt::transparent);
+        render_->chunks = 0;
+    }
     update();
 }
 
@@ -241,7 +262,12 @@ QImage DrawingView::renderImage(int widthPx) const {
     const QTransform toImage = worldToImage(widthPx);
     QPainter painter(&image);
     paintPreviewLayer(painter, toImage);
-    paintTrail(painter, toImage, 0);
+    for (std::size_t chunk = 0; chunk < completeChunks(); ++chunk) {
+        paintTrail(painter, toImage, chunk * kTrailChunk, (chunk + 1) * kTrailChunk);
+    }
+    if (!trail_.empty()) {
+        paintTrail(painter, toImage, completeChunks() * kTrailChunk, trail_.size() - 1);
+    }
     paintSwitchesAndHead(painter, toImage, image.rect());
     return image;
 }
@@ -306,7 +332,7 @@ QTransform DrawingView::worldToWidget() const {
 }
 
 void DrawingView::placementChanged() {
-    previewCacheValid_ = false;
+    placementDirty_ = true;
     update();
 }
 
@@ -382,82 +408,162 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
 void DrawingView::paintEvent(QPaintEvent* event) {
     updateLayers();
     QPainter painter(this);
-    // Only the exposed pixels of the layers are copied: at a refresh during a run, the few
-    // around the new pieces of the trail and the head.
-    const qreal ratio = devicePixelRatioF();
-    for (const QRect& exposed : event->region()) {
-        const QRectF source(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio);
-        painter.drawPixmap(QRectF(exposed), previewCache_, source);
-        painter.drawPixmap(QRectF(exposed), trailCache_, source);
+    const QTransform toWidget = worldToWidget();
+    if (render_) {
+        paintLastPicture(painter, event->rect());
+        nextSlice_.start();
+    } else {
+        // Only the exposed pixels of the layers are copied: at a refresh during a run, the few
+        // around the new pieces of the trail and the head.
+        const qreal ratio = devicePixelRatioF();
+        for (const QRect& exposed : event->region()) {
+            const QRectF source(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio);
+            painter.drawPixmap(QRectF(exposed), previewCache_, source);
+            painter.drawPixmap(QRectF(exposed), trailCache_, source);
+        }
     }
-    paintLiveLayer(painter, worldToWidget(), event->rect());
+    if (!trail_.empty())
+        paintTrail(painter, toWidget, trailChunksDrawn_ * kTrailChunk, trail_.size() - 1);
+    paintLiveLayer(painter, toWidget, event->rect());
 }
 
-// Brings the cached layers up to date: the preview after a change of preview or placement,
-// the trail by the pieces added since the last repaint. The trail of a run of hours has
-// hundreds of thousands of points; adding only the new ones keeps a repaint's cost the same
+// While a new picture is under way: the last whole one, moved and scaled to where the view
+// now shows it. Rough at the edges and when zoomed in, for the few frames until the new one.
+void DrawingView::paintLastPicture(QPainter& painter, const QRect& exposed) const {
+    painter.fillRect(exposed, kOutside);
+    painter.save();
+    painter.setTransform(cacheToWidget_.inverted() * worldToWidget());
+    painter.drawPixmap(0, 0, previewCache_);
+    painter.drawPixmap(0, 0, trailCache_);
+    painter.restore();
+}
+
+// Brings the cached layers up to date: a new picture after a change of preview or placement,
+// and the trail's chunks completed since the last repaint. The trail of a run of hours has
+// hundreds of thousands of points; adding only the new chunks keeps a repaint's cost the same
 // at any length.
 void DrawingView::updateLayers() {
-    const QTransform toWidget = worldToWidget();
-    const qreal ratio = devicePixelRatioF();
-    if (!previewCacheValid_ || previewCache_.size() != size() * ratio) {
-        previewCache_ = QPixmap(size() * ratio);
-        previewCache_.setDevicePixelRatio(ratio);
-        previewCache_.fill(kOutside);
-        QPainter cachePainter(&previewCache_);
-        paintPreviewLayer(cachePainter, toWidget);
+    const QSize pixels = (render_ ? render_->preview : previewCache_).size();
+    if (!previewCacheValid_ || placementDirty_ || pixels != size() * devicePixelRatioF()) {
+        startRender();
+    }
+    if (render_) {
+        // The first picture, or one of a new preview, is painted whole: the last one shows
+        // something else.
+        if (!paintSlice(*render_, previewCacheValid_ ? sliceBudgetMs_ : -1)) return;
+        previewCache_ = std::move(render_->preview);
+        trailCache_ = std::move(render_->trail);
+        cacheToWidget_ = render_->toWidget;
+        trailChunksDrawn_ = render_->chunks;
+        render_.reset();
         previewCacheValid_ = true;
-        trailCacheValid_ = false;
+        update();
     }
-    if (!trailCacheValid_) {
-        trailCache_ = QPixmap(size() * ratio);
-        trailCache_.setDevicePixelRatio(ratio);
-        trailCache_.fill(Qt::transparent);
-        trailDrawnTo_ = 0;
-        trailCacheValid_ = true;
-    }
-    if (trailDrawnTo_ + 1 < trail_.size()) {
+    if (trailChunksDrawn_ < completeChunks()) {
         QPainter trailPainter(&trailCache_);
-        paintTrail(trailPainter, toWidget, trailDrawnTo_);
-        trailDrawnTo_ = trail_.size() - 1;
+        for (; trailChunksDrawn_ < completeChunks(); ++trailChunksDrawn_) {
+            paintTrail(trailPainter, cacheToWidget_, trailChunksDrawn_ * kTrailChunk,
+                       (trailChunksDrawn_ + 1) * kTrailChunk);
+        }
     }
 }
 
-// The paper, the hard stops, the switches' edges (open), the start and the preview path.
-void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidget) const {
-    painter.setRenderHint(QPainter::Antialiasing, previewVertices_ <= kSmoothVertices);
-    const QRectF area = toWidget.mapRect(QRectF(0, 0, area_.width, area_.height));
-    painter.fillRect(area, kPaper);
+void DrawingView::startRender() {
+    const qreal ratio = devicePixelRatioF();
+    render_.emplace();
+    render_->toWidget = worldToWidget();
+    render_->preview = QPixmap(size() * ratio);
+    render_->preview.setDevicePixelRatio(ratio);
+    render_->trail = QPixmap(size() * ratio);
+    render_->trail.setDevicePixelRatio(ratio);
+    render_->trail.fill(Qt::transparent);
+    placementDirty_ = false;
+}
+
+// One paint of everything, cut where the time runs out: the ground, the preview's strokes
+// batch by batch, the markers, then the trail's complete chunks. A slice sets the painter up
+// as the paint in one go does, so the pieces add up to the same pixels. A budget below 0 has
+// no end.
+bool DrawingView::paintSlice(Render& render, double budgetMs) const {
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QPainter painter(&render.preview);
+        painter.setRenderHint(QPainter::Antialiasing, previewVertices_ <= kSmoothVertices);
+        if (!render.groundDone) {
+            paintGround(painter, render.toWidget);
+            render.groundDone = true;
+        }
+        if (!paintStrokes(painter, render, timer, budgetMs)) return false;
+        if (!render.markersDone) {
+            paintMarkers(painter, render.toWidget);
+            render.markersDone = true;
+        }
+    }
+    QPainter trailPainter(&render.trail);
+    while (render.chunks < completeChunks()) {
+        paintTrail(trailPainter, render.toWidget, render.chunks * kTrailChunk,
+                   (render.chunks + 1) * kTrailChunk);
+        ++render.chunks;
+        if (outOfTime(timer, budgetMs)) return false;
+    }
+    return true;
+}
+
+// The preview's strokes from the first not yet painted on; false when the time ran out.
+bool DrawingView::paintStrokes(QPainter& painter, Render& render, const QElapsedTimer& timer,
+                               double budgetMs) const {
+    std::size_t first = 0;  // the index of the batch's first stroke over all batches
+    for (const StrokeBatch& batch : previewBatches()) {
+        const std::size_t end = first + batch.runs->size();
+        if (render.stroke < end) painter.setPen(batch.pen);
+        while (render.stroke < end) {
+            painter.drawPolyline(render.toWidget.map((*batch.runs)[render.stroke - first]));
+            ++render.stroke;
+            if (outOfTime(timer, budgetMs)) return false;
+        }
+        first = end;
+    }
+    return true;
+}
+
+// The paper and the hard stops.
+void DrawingView::paintGround(QPainter& painter, const QTransform& toWidget) const {
+    painter.fillRect(QRect(0, 0, painter.device()->width(), painter.device()->height()), kOutside);
+    painter.fillRect(toWidget.mapRect(QRectF(0, 0, area_.width, area_.height)), kPaper);
     const double over = kHardStopOvertravel;
     painter.setPen(linePen(kHardStop, 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(toWidget.mapRect(
         QRectF(QPointF(-over, -over), QPointF(area_.width + over, area_.height + over))));
+}
 
-    painter.setPen(previewPen(kPreviewUp, Qt::DashLine));
-    for (const QPolygonF& run : penUpStrokes_) painter.drawPolyline(toWidget.map(run));
+// The pen-up travel dashed, the drawn lines (in their colours where they have any), and
+// before a start from a record what comes before it, faded.
+std::vector<DrawingView::StrokeBatch> DrawingView::previewBatches() const {
+    std::vector<StrokeBatch> batches{{&penUpStrokes_, previewPen(kPreviewUp, Qt::DashLine)}};
     // Round caps, so that a dot (a pen-down piece of length 0) shows.
     QPen strokes = previewPen(kPreviewDown, Qt::SolidLine);
     strokes.setCapStyle(Qt::RoundCap);
-    painter.setPen(strokes);
-    if (colouredStrokes_.empty()) {
-        for (const QPolygonF& run : penDownStrokes_) painter.drawPolyline(toWidget.map(run));
-    }
+    if (colouredStrokes_.empty()) batches.push_back({&penDownStrokes_, strokes});
     for (const auto& [colour, runs] : colouredStrokes_) {
         strokes.setColor(colour);
-        painter.setPen(strokes);
-        for (const QPolygonF& run : runs) painter.drawPolyline(toWidget.map(run));
+        batches.push_back({&runs, strokes});
     }
-
     if (travel_) {
         QPen faded = previewPen(kDone, Qt::SolidLine);
         faded.setCapStyle(Qt::RoundCap);
-        painter.setPen(faded);
-        for (const QPolygonF& run : doneStrokes_) painter.drawPolyline(toWidget.map(run));
+        batches.push_back({&doneStrokes_, faded});
+    }
+    return batches;
+}
+
+// The travel to a start record, dashed, and the start.
+void DrawingView::paintMarkers(QPainter& painter, const QTransform& toWidget) const {
+    if (travel_) {
         painter.setPen(linePen(kTravelToRecord, 1.5, Qt::DashLine));
         painter.drawLine(toWidget.map(*travel_));
     }
-
     const QPointF start = toWidget.map(QPointF(area_.startX, area_.startY));
     painter.setPen(linePen(kStart, 1.5));
     painter.drawLine(start + QPointF(-7, 0), start + QPointF(7, 0));
@@ -465,16 +571,31 @@ void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidge
     painter.drawRect(QRectF(start - QPointF(4, 4), QSizeF(8, 8)));
 }
 
-// The trail from its point `from` on, in runs of one pen state, each a single polyline; the
-// piece ending at a point has that point's pen.
-void DrawingView::paintTrail(QPainter& painter, const QTransform& toWidget,
-                             std::size_t from) const {
+// The whole preview layer in one go, for an image of the whole drawing.
+void DrawingView::paintPreviewLayer(QPainter& painter, const QTransform& toWidget) const {
+    painter.setRenderHint(QPainter::Antialiasing, previewVertices_ <= kSmoothVertices);
+    paintGround(painter, toWidget);
+    for (const StrokeBatch& batch : previewBatches()) {
+        painter.setPen(batch.pen);
+        for (const QPolygonF& run : *batch.runs) painter.drawPolyline(toWidget.map(run));
+    }
+    paintMarkers(painter, toWidget);
+}
+
+std::size_t DrawingView::completeChunks() const {
+    return trail_.empty() ? 0 : (trail_.size() - 1) / kTrailChunk;
+}
+
+// The trail's pieces from point `from` to point `to`, in runs of one pen state, each a single
+// polyline; the piece ending at a point has that point's pen.
+void DrawingView::paintTrail(QPainter& painter, const QTransform& toWidget, std::size_t from,
+                             std::size_t to) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
     std::size_t begin = from;
-    while (begin + 1 < trail_.size()) {
+    while (begin < to) {
         const bool penDown = trail_[begin + 1].penDown;
         std::size_t end = begin + 1;
-        while (end + 1 < trail_.size() && trail_[end + 1].penDown == penDown) ++end;
+        while (end < to && trail_[end + 1].penDown == penDown) ++end;
         QPolygonF run;
         run.reserve(static_cast<qsizetype>(end - begin + 1));
         for (std::size_t i = begin; i <= end; ++i) {

@@ -4,18 +4,28 @@
 // The view only paints what it is given; the window hands it a new snapshot of the plotter at
 // its refresh rate. The preview layer (area, switches, start, preview path) is painted once
 // into a pixmap and reused until the preview or the view's placement changes, the run's trail
-// into a second one piece by piece, and a refresh repaints only the pixels that the new pieces
-// and the head's move touch: a repaint holds the ticks back for as short a time as it can.
+// into a second one a chunk of points at a time, and a refresh repaints only the pixels that the
+// new pieces and the head's move touch: a repaint holds the ticks back for as short a time as it
+// can.
+//
+// A zoom, a pan or a resize paints both layers anew at the new placement in slices of a few
+// milliseconds, one per repaint; until the last slice the last whole picture shows moved and
+// scaled to the new placement. The slices draw exactly what one paint of everything would, in
+// the same order, so the picture that follows is the same to the pixel. A new preview, or the
+// first picture, is painted whole at once.
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineF>
+#include <QPen>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointF>
 #include <QPolygonF>
 #include <QString>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 #include <cstdint>
@@ -97,6 +107,15 @@ public:
     QImage renderImage(int widthPx) const;
     QSize renderedSize(int widthPx) const;
 
+    // A zoom, pan or resize is still being painted: the view shows the last whole picture
+    // moved and scaled until then.
+    bool renderPending() const { return render_.has_value() || placementDirty_; }
+    // How long one repaint may spend on painting the layers anew, ms; 0: one stroke a repaint.
+    void setSliceBudgetMs(double ms) { sliceBudgetMs_ = ms; }
+    // The points of the trail the cache draws as one piece; the last, unfinished chunk is drawn
+    // at every repaint.
+    static constexpr std::size_t kTrailChunk = 256;
+
     // The keys' share of a view's size per arrow press, and the zoom of one + or − press.
     static constexpr double kPanStep = 0.1;
     static constexpr double kZoomStep = 1.25;
@@ -116,9 +135,36 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The layers painted anew at one placement, a slice at a time.
+    struct Render {
+        QTransform toWidget;
+        QPixmap preview;
+        QPixmap trail;
+        bool groundDone = false;
+        std::size_t stroke = 0;  // the preview strokes painted, over all batches
+        bool markersDone = false;
+        std::size_t chunks = 0;  // the trail chunks painted
+    };
+    // Preview strokes drawn with one pen, in drawing order.
+    struct StrokeBatch {
+        const std::vector<QPolygonF>* runs;
+        QPen pen;
+    };
     void updateLayers();
+    void startRender();
+    // Paints on until the render is done (true) or `budgetMs` is spent.
+    bool paintSlice(Render& render, double budgetMs) const;
+    bool paintStrokes(QPainter& painter, Render& render, const QElapsedTimer& timer,
+                      double budgetMs) const;
+    void paintGround(QPainter& painter, const QTransform& toWidget) const;
+    std::vector<StrokeBatch> previewBatches() const;
+    void paintMarkers(QPainter& painter, const QTransform& toWidget) const;
     void paintPreviewLayer(QPainter& painter, const QTransform& toWidget) const;
-    void paintTrail(QPainter& painter, const QTransform& toWidget, std::size_t from) const;
+    std::size_t completeChunks() const;
+    // The trail's pieces from point `from` to point `to`.
+    void paintTrail(QPainter& painter, const QTransform& toWidget, std::size_t from,
+                    std::size_t to) const;
+    void paintLastPicture(QPainter& painter, const QRect& exposed) const;
     void paintLiveLayer(QPainter& painter, const QTransform& toWidget, const QRect& exposed) const;
     void paintSwitchesAndHead(QPainter& painter, const QTransform& toWidget,
                               const QRect& exposed) const;
@@ -157,11 +203,17 @@ private:
     QPoint dragFrom_;
     bool dragging_ = false;
 
+    // The last whole picture: the preview layer, the trail's complete chunks over a transparent
+    // ground, and the placement both were painted at.
     QPixmap previewCache_;
-    bool previewCacheValid_ = false;
-    QPixmap trailCache_;  // the trail drawn so far, over a transparent ground
-    bool trailCacheValid_ = false;
-    std::size_t trailDrawnTo_ = 0;  // the last trail point the cache holds
+    QPixmap trailCache_;
+    QTransform cacheToWidget_;
+    std::size_t trailChunksDrawn_ = 0;
+    bool previewCacheValid_ = false;  // false: the next picture is painted whole at once
+    bool placementDirty_ = false;     // the placement moved since the last whole picture
+    std::optional<Render> render_;    // a new picture under way
+    double sliceBudgetMs_ = 8;        // half a frame, so that the repaint keeps to one
+    QTimer nextSlice_;
 };
 
 }  // namespace steptrace::ui

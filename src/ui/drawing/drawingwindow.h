@@ -32,6 +32,8 @@
 #include "ui/drawing/runpath.h"
 
 class QAction;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -193,7 +195,13 @@ public slots:
 
 private:
     void createLayout();
+    QWidget* createSidePanel();
+    void createImportControls(QVBoxLayout& panel);
+    void createExportControls(QHBoxLayout& row);
     void setDefaultDialogs();
+    void setDefaultImportDialogs();
+    PlotterGeometry showSettings();
+    bool runActive() const;
     void startOver();
     void startPreview();
     void showPreview();
@@ -209,7 +217,6 @@ private:
     void showFromRecordView(const steptrace::FromRecordPreview& preview);
     void endContinuation();
     void updateCaption();
-    void createExportMenus();
     void chooseExport(const ExportFormat& format, QString& lastFolder,
                       const std::function<QString(const QString&)>& write);
     QString exportBaseName() const;

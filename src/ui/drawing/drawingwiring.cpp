@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -109,18 +110,28 @@ void placeNow(const TForm1& form, DrawingWindow& drawing) {
                             std::max(area.top(), area.bottom() + 1 - outer.height())));
 }
 
-// Places the drawing window once more as it is first shown: by then a window manager has
-// framed the main window, and the frames' sizes are known.
+// Places the drawing window once more as it is first shown, and again when it is first
+// exposed: a window manager frames a window between the two, and may move the main window as
+// it frames it, so only then are both frames' sizes and places known.
 class PlaceOnFirstShow : public QObject {
 public:
-    PlaceOnFirstShow(const TForm1& form, DrawingWindow& drawing) : QObject(&drawing), form_(form) {
+    PlaceOnFirstShow(const TForm1& form, DrawingWindow& drawing)
+        : QObject(&drawing), form_(form), drawing_(drawing) {
         setObjectName(QStringLiteral("PlaceOnFirstShow"));
         drawing.installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
+        if (watched == &drawing_ && event->type() == QEvent::Show) {
+            drawing_.removeEventFilter(this);
+            placeNow(form_, drawing_);
+            if (QWindow* window = drawing_.windowHandle()) {
+                window->installEventFilter(this);
+            } else {
+                deleteLater();
+            }
+        } else if (watched != &drawing_ && event->type() == QEvent::Expose) {
             watched->removeEventFilter(this);
-            placeNow(form_, static_cast<DrawingWindow&>(*watched));
+            placeNow(form_, drawing_);
             deleteLater();
         }
         return false;
@@ -128,6 +139,7 @@ public:
 
 private:
     const TForm1& form_;
+    DrawingWindow& drawing_;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
-// Both windows on a small screen of a bare X server (no window manager to move them): the
-// drawing window covers no control of the main window, both stay on the screen, and the
-// drawing window's own controls stay whole, also when an imported drawing makes its side
-// panel taller. The screen's size is the X server's; the test runs at several. With
-// STEPTRACE_SCREENSHOTS set to a folder, the screen is saved there as a PNG.
+// Both windows on a small screen, on a bare X server and under a window manager's frames: the
+// drawing window covers no control of the main window, both stay on the screen, the drawing
+// window's own controls stay whole, also when an imported drawing makes its side panel taller,
+// and the run's progress shows without scrolling. The screen's size is the X server's; the test
+// runs at several. With STEPTRACE_SCREENSHOTS set to a folder, the screen is saved there as a PNG.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <string>
@@ -91,6 +92,21 @@ protected:
             EXPECT_TRUE(drawingClient.contains(globalRect(*control)))
                 << control->objectName().toStdString() << " at " << describe(globalRect(*control))
                 << " is cut by the drawing window's edge at " << describe(drawingClient);
+        }
+        expectProgressInSight();
+    }
+
+    // How far the run has come shows without scrolling the side panel.
+    void expectProgressInSight() {
+        const auto* scroller = drawing.findChild<QScrollArea*>(QStringLiteral("SidePanelScroller"));
+        ASSERT_NE(scroller, nullptr);
+        const QRect shown = globalRect(*scroller->viewport());
+        for (const QWidget* figure : {static_cast<const QWidget*>(drawing.Figures->Progress),
+                                      static_cast<const QWidget*>(drawing.Figures->Elapsed),
+                                      static_cast<const QWidget*>(drawing.Figures->TimeLeft)}) {
+            EXPECT_TRUE(shown.contains(globalRect(*figure)))
+                << figure->objectName().toStdString() << " at " << describe(globalRect(*figure))
+                << " is outside the side panel's sight at " << describe(shown);
         }
     }
 
