@@ -307,7 +307,9 @@ TEST_P(FillPaintTest, OnlyAFillThatPaintsIsHatched) {
     }
     EXPECT_EQ(outlines, c.outlines);
     EXPECT_EQ(other > 0, c.hatched);
-    if (c.hatched) expectCovered(drawing.paths, {{square(10, 30, true)}, false}, 1.0);
+    const FillArea area{{square(10, 30, true)}, false};
+    expectInside(drawing.paths, area);
+    if (c.hatched) expectCovered(drawing.paths, area, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,6 +330,20 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(<rect x="10" y="10" width="20" height="20" fill="red" stroke="black"/>)", 1,
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HatchTest, ACircleIsHatchedWithinItsEdge) {
+    convert::ConvertOptions options;
+    options.fill = {convert::FillMode::Hatch, 0.5, 45.0};
+    const convert::DrawingMm drawing =
+        readBody(R"(<circle cx="18" cy="22" r="14" fill="blue" stroke="black"/>)", options);
+    // Four cubics make the circle, at most 0.027 % of the radius outside it; flattened, the edge
+    // lies inside them, and so must every hatch line.
+    ASSERT_GE(drawing.paths.size(), 2u);
+    for (const PolylineMm& path : drawing.paths) {
+        for (const PointMm& p : path)
+            EXPECT_LE(std::hypot(p.x_mm - 18, p.y_mm - 18), 14 * 1.00028 + 1e-3);
+    }
+}
 
 TEST(HatchTest, SpacingIsMeasuredOnThePlot) {
     // A 20 mm square fitted into 50 mm: 1 mm apart on the plot, 0.4 mm on the page.
