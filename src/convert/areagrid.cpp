@@ -1,4 +1,4 @@
-// Clipper's integer grid: conversion both ways and the normal form of an area.
+// Clipper's integer grid: conversion both ways, the normal form of an area, an area cut to a box.
 #include "convert/areagrid.h"
 
 #include <algorithm>
@@ -46,6 +46,25 @@ ClipperLib::Paths polygonsOf(const FillArea& area) {
     ClipperLib::SimplifyPolygons(rings,
                                  area.evenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero);
     return rings;
+}
+
+FillArea clippedToBox(const FillArea& area, double minX_mm, double minY_mm, double maxX_mm,
+                      double maxY_mm) {
+    const ClipperLib::cInt left = toGrid(minX_mm), bottom = toGrid(minY_mm);
+    const ClipperLib::cInt right = toGrid(maxX_mm), top = toGrid(maxY_mm);
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(polygonsOf(area), ClipperLib::ptSubject, true);
+    clipper.AddPath({{left, bottom}, {right, bottom}, {right, top}, {left, top}},
+                    ClipperLib::ptClip, true);
+    ClipperLib::Paths within;
+    clipper.Execute(ClipperLib::ctIntersection, within, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    FillArea clipped;
+    for (const ClipperLib::Path& ring : within) {
+        clipped.rings.push_back(fromGrid(ring));
+        clipped.rings.back().push_back(clipped.rings.back().front());
+    }
+    return clipped;
 }
 
 bool GridBox::meets(const GridBox& other) const {

@@ -12,4 +12,8 @@ struct FillArea {
     bool evenOdd = false;           // the even-odd rule, else non-zero
 };
 
+// The part of `area` within the box from (minX_mm, minY_mm) to (maxX_mm, maxY_mm).
+FillArea clippedToBox(const FillArea& area, double minX_mm, double minY_mm, double maxX_mm,
+                      double maxY_mm);
+
 }  // namespace steptrace::convert

@@ -345,6 +345,23 @@ TEST(HatchTest, ACircleIsHatchedWithinItsEdge) {
     }
 }
 
+TEST(HatchTest, AFillCutByThePageEdgeIsOneZigZag) {
+    // A disc on the page's top-left corner: the quarter on the page is convex.
+    convert::ConvertOptions options;
+    options.fill = {convert::FillMode::Hatch, 0.5, 45.0};
+    const convert::DrawingMm drawing =
+        readBody(R"(<circle cx="0" cy="0" r="10" fill="blue"/>)", options);
+    ASSERT_EQ(drawing.paths.size(), 1u);
+    PolylineMm quarter{{0, 40}};
+    for (int i = 0; i <= 90; ++i) {
+        const double a = i * std::numbers::pi / 180;
+        quarter.push_back({10 * std::cos(a), 40 - 10 * std::sin(a)});
+    }
+    const FillArea shown{{quarter}, false};
+    expectInside(drawing.paths, {{quarter}, false});
+    expectCovered(drawing.paths, shown, 0.5);
+}
+
 TEST(HatchTest, SpacingIsMeasuredOnThePlot) {
     // A 20 mm square fitted into 50 mm: 1 mm apart on the plot, 0.4 mm on the page.
     convert::ConvertOptions options;

@@ -170,8 +170,16 @@ DrawingMm readSvgText(std::string_view bytes, const std::string& path,
         }
         Painted& item = painted.emplace_back();
         item.layer = element.layer;
-        if (!areas.empty() && (hatch || options.occlude))
+        if (!areas.empty() && (hatch || options.occlude)) {
             item.fill = FillArea{inMm(areas), element.evenOdd};
+            // Hatched within the page (by a hair, so that rounding leaves nothing beyond it),
+            // the zig-zags are not cut apart at its edge.
+            if (rendered.page.width_mm && rendered.page.height_mm) {
+                constexpr double kHair_mm = 0.001;
+                item.fill = clippedToBox(*item.fill, kHair_mm, kHair_mm - *rendered.page.height_mm,
+                                         *rendered.page.width_mm - kHair_mm, -kHair_mm);
+            }
+        }
         if (!hatch) item.lines = inMm(areas);
         for (PolylineMm& line : inMm(lines)) item.lines.push_back(std::move(line));
     }
