@@ -1,6 +1,8 @@
 // Painting back to front, so that each element is cut by the fills painted after it.
 #include "convert/painting.h"
 
+#include <iterator>
+
 #include "convert/areagrid.h"
 #include "convert/hatch.h"
 
@@ -89,14 +91,19 @@ DrawingMm paintedDrawing(const std::vector<Painted>& painted, const PaintingStyl
                          std::size_t& budget) {
     // Back to front: each element meets the fills painted after it already gathered.
     std::vector<std::vector<PolylineMm>> drawn(painted.size());
+    std::vector<std::size_t> hatchCount(painted.size(), 0);
     std::vector<Cover> covers;
     for (std::size_t i = painted.size(); i-- > 0;) {
         const Painted& element = painted[i];
         std::vector<PolylineMm> lines;
         if (style.hatch && element.fill)
             lines = hatchLines(*element.fill, style.spacing_mm, style.angle_deg, budget);
-        lines.insert(lines.end(), element.lines.begin(), element.lines.end());
         if (style.occlude && !covers.empty()) lines = uncovered(std::move(lines), covers);
+        hatchCount[i] = lines.size();
+        std::vector<PolylineMm> own = element.lines;
+        if (style.occlude && !covers.empty()) own = uncovered(std::move(own), covers);
+        lines.insert(lines.end(), std::make_move_iterator(own.begin()),
+                     std::make_move_iterator(own.end()));
         drawn[i] = std::move(lines);
         if (style.occlude && element.fill) {
             Cover cover{polygonsOf(*element.fill), {}};
@@ -106,9 +113,11 @@ DrawingMm paintedDrawing(const std::vector<Painted>& painted, const PaintingStyl
     }
     DrawingMm drawing;
     for (std::size_t i = 0; i < painted.size(); ++i) {
-        for (PolylineMm& path : drawn[i]) {
-            drawing.paths.push_back(std::move(path));
-            drawing.layers.push_back(painted[i].layer);
+        const std::string& fillLayer =
+            painted[i].fillLayer.empty() ? painted[i].layer : painted[i].fillLayer;
+        for (std::size_t p = 0; p < drawn[i].size(); ++p) {
+            drawing.paths.push_back(std::move(drawn[i][p]));
+            drawing.layers.push_back(p < hatchCount[i] ? fillLayer : painted[i].layer);
         }
     }
     return drawing;

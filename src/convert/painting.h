@@ -17,6 +17,7 @@ struct Painted {
     std::optional<FillArea> fill;
     std::vector<PolylineMm> lines;
     std::string layer;
+    std::string fillLayer;  // of its hatch; empty: `layer`
 };
 
 struct PaintingStyle {
@@ -26,8 +27,8 @@ struct PaintingStyle {
     bool occlude = false;     // a fill hides what earlier elements drew under it
 };
 
-// The paths of `painted` in paint order, each element's hatch before its lines, each path with
-// its element's layer. Points are spent from `budget`; throws ConvertError when it runs out.
+// The paths of `painted` in paint order, each element's hatch (in its fill's layer) before its
+// lines (in its layer). Points are spent from `budget`; throws ConvertError when it runs out.
 DrawingMm paintedDrawing(const std::vector<Painted>& painted, const PaintingStyle& style,
                          std::size_t& budget);
 

@@ -274,16 +274,17 @@ TEST(OcclusionTest, ALaterFillHidesEarlierFillEdgesAndHatch) {
     const FillArea blue{{square(10, 30, true)}, false};
     const FillArea redShown{{{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}, {0, 0}}},
                             false};
+    // The red square's hatch is in its fill's layer, its edge in its stroke's.
+    std::vector<PolylineMm> red, edge;
     for (std::size_t i = 0; i < drawing.paths.size(); ++i) {
         const std::vector<PolylineMm> one{drawing.paths[i]};
-        expectInside(one, drawing.layers[i] == "#000000" ? redShown : blue);
+        expectInside(one, drawing.layers[i] == "#0000ff" ? blue : redShown);
+        if (drawing.layers[i] == "#ff0000") red.push_back(drawing.paths[i]);
+        if (drawing.layers[i] == "#000000") edge.push_back(drawing.paths[i]);
     }
-    // The red part that shows is still hatched all over.
-    std::vector<PolylineMm> red;
-    for (std::size_t i = 0; i < drawing.paths.size(); ++i) {
-        if (drawing.layers[i] == "#000000") red.push_back(drawing.paths[i]);
-    }
+    // What shows of the red square is still hatched all over, and its edge drawn.
     expectCovered(red, redShown, 0.5);
+    EXPECT_FALSE(edge.empty());
 }
 
 struct PaintCase {

@@ -69,9 +69,9 @@ bool repeats(const std::vector<svg::PaintedPath>& paths, std::size_t index) {
     if (index == 0) return false;
     const svg::PaintedPath& a = paths[index - 1];
     const svg::PaintedPath& b = paths[index];
-    if (a.layer != b.layer || a.filled != b.filled || a.stroked != b.stroked ||
-        a.evenOdd != b.evenOdd || a.dashes != b.dashes || a.dashOffset != b.dashOffset ||
-        a.clips != b.clips || a.path.size() != b.path.size())
+    if (a.layer != b.layer || a.fillLayer != b.fillLayer || a.filled != b.filled ||
+        a.stroked != b.stroked || a.evenOdd != b.evenOdd || a.dashes != b.dashes ||
+        a.dashOffset != b.dashOffset || a.clips != b.clips || a.path.size() != b.path.size())
         return false;
     for (std::size_t i = 0; i < a.path.size(); ++i) {
         if (a.path[i].op != b.path[i].op) return false;
@@ -170,6 +170,7 @@ DrawingMm readSvgText(std::string_view bytes, const std::string& path,
         }
         Painted& item = painted.emplace_back();
         item.layer = element.layer;
+        item.fillLayer = element.fillLayer;
         if (!areas.empty() && (hatch || options.occlude)) {
             item.fill = FillArea{inMm(areas), element.evenOdd};
             // Hatched within the page (by a hair, so that rounding leaves nothing beyond it),
