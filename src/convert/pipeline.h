@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/fillstyle.h"
 #include "convert/geometry.h"
 #include "convert/layout.h"
 #include "convert/orientation.h"
@@ -49,6 +50,8 @@ struct ConvertOptions {
     std::optional<std::string> layer;  // convert this layer only
     ConvertProgress progress;          // told how far the work has come; false cancels
     TextStyle text = TextStyle::Outline;
+    FillStyle fill;        // how an SVG drawing's filled areas are plotted
+    bool occlude = false;  // a later fill hides what it covers of what was drawn before it
 };
 
 struct ConvertFigures {

@@ -187,12 +187,28 @@ TEST_F(CliTest, RotateMirrorAndVerbose) {
 }
 
 TEST_F(CliTest, UsageErrorsExitTwo) {
-    for (const char* args :
-         {"", "--order sideways x.svg", "--fit 100 x.svg", "--tolerance -1 x.svg",
-          "--speed warp x.svg", "--text bold x.svg", "a.svg b.svg", "--frobnicate x.svg",
-          "--rotate 45 x.svg", "--mirror z x.svg", "--multipass 0 x.svg", "--merge -1 x.svg",
-          "--margin 5 x.svg", "--align centre x.svg", "--page 100,50 --margin 25 x.svg",
-          "--page 100,100 --align middle x.svg", "--simplify x x.svg"}) {
+    for (const char* args : {"",
+                             "--order sideways x.svg",
+                             "--fit 100 x.svg",
+                             "--tolerance -1 x.svg",
+                             "--speed warp x.svg",
+                             "--text bold x.svg",
+                             "a.svg b.svg",
+                             "--frobnicate x.svg",
+                             "--rotate 45 x.svg",
+                             "--mirror z x.svg",
+                             "--multipass 0 x.svg",
+                             "--merge -1 x.svg",
+                             "--margin 5 x.svg",
+                             "--align centre x.svg",
+                             "--page 100,50 --margin 25 x.svg",
+                             "--page 100,100 --align middle x.svg",
+                             "--simplify x x.svg",
+                             "--fill solid x.svg",
+                             "--fill hatch:0 x.svg",
+                             "--fill hatch:1,x x.svg",
+                             "--fill hatch: x.svg",
+                             "--fill hatch:1,inf x.svg"}) {
         const ToolResult result = run(args);
         EXPECT_EQ(result.exitStatus, 2) << args;
         EXPECT_NE(result.err.find("usage: steptrace-convert"), std::string::npos) << args;
@@ -334,10 +350,10 @@ TEST_F(CliTest, LayersOfAnEarlierRunDoNotMixWithTheNewOnes) {
     for (const auto& entry : fs::directory_iterator(dir_))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"other-1-ff0000.mind", "out-1-ff0000.mind",
-                                               "out-1.mind", "out-2-0000ff.mind",
-                                               "out-3-00ff00.mind", "out-notes.mind", "out.job",
-                                               "pens.svg"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"other-1-ff0000.mind", "out-1-ff0000.mind", "out-1.mind",
+                                        "out-2-0000ff.mind", "out-3-00ff00.mind", "out-notes.mind",
+                                        "out.job", "pens.svg"}));
     EXPECT_NE(slurp(dir_ / "out-1-ff0000.mind"), "earlier");
 }
 

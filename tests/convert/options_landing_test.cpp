@@ -33,6 +33,16 @@ const OptionCase kOptions[] = {
     {"drop_dots", [](ConvertOptions& o) { o.dropDots = true; }},
     {"multipass", [](ConvertOptions& o) { o.passes = 3; }},
     {"reloop", [](ConvertOptions& o) { o.reloop = true; }},
+    {"hatch",
+     [](ConvertOptions& o) {
+         o.fill = {convert::FillMode::Hatch, 0.7, 30.0};
+     }},
+    {"occlude", [](ConvertOptions& o) { o.occlude = true; }},
+    {"hatch_occlude",
+     [](ConvertOptions& o) {
+         o.fill = {convert::FillMode::Hatch, 1.0, -60.0};
+         o.occlude = true;
+     }},
     {"all",
      [](ConvertOptions& o) {
          o.dedupe = true;
@@ -44,12 +54,13 @@ const OptionCase kOptions[] = {
      }},
 };
 
-const char* const kFiles[] = {"star.svg", "circle.svg", "curves.svg", "relative.hpgl",
-                              "square.plt"};
+const char* const kFiles[] = {"star.svg",  "circle.svg",    "curves.svg",
+                              "fills.svg", "relative.hpgl", "square.plt"};
 
-convert::DrawingMm readFixture(const std::string& path) {
+// The drawing as the reader gives it: an SVG's fills are read as `options` say.
+convert::DrawingMm readFixture(const std::string& path, const ConvertOptions& options) {
     if (convert::drawingFormatOf(path) == convert::DrawingFormat::Svg) {
-        return convert::readSvg(path, ConvertOptions{});
+        return convert::readSvg(path, options);
     }
     return convert::readHpgl(readFileBytes(path), path, ConvertOptions{}.tolerance_mm);
 }
@@ -63,7 +74,7 @@ TEST_P(OptionLandingTest, LandsExactlyOnTheTwin) {
     options.origin = convert::PlotOrigin::Drawing;
     option.set(options);
     const convert::ConvertedPlot converted = convert::convertDrawing(path, options);
-    const convert::DrawingMm plotted = convert::prepared(readFixture(path), options);
+    const convert::DrawingMm plotted = convert::prepared(readFixture(path, options), options);
 
     const TwinRun run = runOnTwin(converted.plotText, options.speedFactor);
     ASSERT_TRUE(run.complete);

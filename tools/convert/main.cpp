@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "                         [--page W,H] [--margin MM] [--align centre|bottom-left|\n"
     "                         bottom-right|top-left|top-right]\n"
     "                         [--tolerance MM] [--text outline|stroke]\n"
+    "                         [--fill outline|hatch[:SPACING[,ANGLE]]] [--occlude]\n"
     "                         [--order keep|nearest|shortest] [--dedupe] [--merge MM]\n"
     "                         [--simplify MM] [--min-length MM] [--drop-dots]\n"
     "                         [--multipass N] [--reloop] [--speed high|medium|slow|normal]\n"

@@ -76,6 +76,29 @@ PathOrder orderOf(const std::string& name) {
     throw UsageError("bad value '" + name + "' for --order (keep, nearest or shortest)");
 }
 
+// "outline", or "hatch" with an optional ":SPACING" in mm and ",ANGLE" in degrees.
+FillStyle fillStyleOf(const std::string& text) {
+    FillStyle style;
+    if (text == "outline") return style;
+    if (text != "hatch" && !text.starts_with("hatch:"))
+        throw UsageError("bad value '" + text +
+                         "' for --fill (outline or hatch[:SPACING[,ANGLE]])");
+    style.mode = FillMode::Hatch;
+    if (text == "hatch") return style;
+    const std::string rest = text.substr(6);
+    const std::size_t comma = rest.find(',');
+    style.spacing_mm = positiveNumber("--fill", rest.substr(0, comma));
+    if (comma != std::string::npos) {
+        const std::string angle = rest.substr(comma + 1);
+        const auto [end, error] =
+            std::from_chars(angle.data(), angle.data() + angle.size(), style.angle_deg);
+        if (error != std::errc{} || end != angle.data() + angle.size() ||
+            !std::isfinite(style.angle_deg))
+            throw UsageError("bad value '" + angle + "' for --fill (an angle in degrees)");
+    }
+    return style;
+}
+
 double speedFactorOf(const std::string& name) {
     for (const NamedSpeed& speed : kNamedSpeeds) {
         if (name == speed.name) return speed.factor;
@@ -131,6 +154,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             line.options.passes = passesOf(value());
         } else if (arg == "--reloop") {
             line.options.reloop = true;
+        } else if (arg == "--fill") {
+            line.options.fill = fillStyleOf(value());
+        } else if (arg == "--occlude") {
+            line.options.occlude = true;
         } else if (arg == "--text") {
             const std::string& text = value();
             if (text == "outline") {

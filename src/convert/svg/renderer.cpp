@@ -492,6 +492,7 @@ private:
                 painted.layer = context.layer.empty()
                                     ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
                                     : context.layer;
+                if (fill.colour && context.layer.empty()) painted.fillLayer = fill.colour->hex();
                 painted.clips = context.clips;
                 painted.stroked = stroke.colour.has_value();
                 if (painted.stroked) dashesOf(context, painted);

@@ -21,7 +21,8 @@ struct PaintedPath {
     bool stroked = false;
     std::vector<double> dashes;  // the stroke's, page millimetres; empty for a solid line
     double dashOffset = 0.0;
-    std::string layer;  // the Inkscape layer's name, else the pen's colour "#rrggbb"
+    std::string layer;      // the Inkscape layer's name, else the pen's colour "#rrggbb"
+    std::string fillLayer;  // the same for a hatched fill (the fill's colour); empty: `layer`
     std::vector<std::shared_ptr<const ClipRegion>> clips;  // shown only inside all of them
 };
 

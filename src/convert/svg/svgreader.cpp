@@ -2,10 +2,12 @@
 // flattened, dashed and clipped, and the page turned Y up.
 #include "convert/svg/svgreader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "convert/drawingfile.h"
 #include "convert/pageclip.h"
+#include "convert/painting.h"
 #include "convert/reach.h"
 #include "convert/svg/dashes.h"
 #include "convert/svg/document.h"
@@ -67,9 +69,9 @@ bool repeats(const std::vector<svg::PaintedPath>& paths, std::size_t index) {
     if (index == 0) return false;
     const svg::PaintedPath& a = paths[index - 1];
     const svg::PaintedPath& b = paths[index];
-    if (a.layer != b.layer || a.filled != b.filled || a.stroked != b.stroked ||
-        a.evenOdd != b.evenOdd || a.dashes != b.dashes || a.dashOffset != b.dashOffset ||
-        a.clips != b.clips || a.path.size() != b.path.size())
+    if (a.layer != b.layer || a.fillLayer != b.fillLayer || a.filled != b.filled ||
+        a.stroked != b.stroked || a.evenOdd != b.evenOdd || a.dashes != b.dashes ||
+        a.dashOffset != b.dashOffset || a.clips != b.clips || a.path.size() != b.path.size())
         return false;
     for (std::size_t i = 0; i < a.path.size(); ++i) {
         if (a.path[i].op != b.path[i].op) return false;
@@ -79,6 +81,54 @@ bool repeats(const std::vector<svg::PaintedPath>& paths, std::size_t index) {
         }
     }
     return true;
+}
+
+// The polylines in millimetres with Y up (about the page's top), closed ones back to their start.
+std::vector<PolylineMm> inMm(const std::vector<svg::Polyline>& polylines) {
+    std::vector<PolylineMm> converted;
+    for (const svg::Polyline& polyline : polylines) {
+        PolylineMm points;
+        for (const svg::Vec& p : polyline.points) points.push_back({p.x, -p.y});
+        if (polyline.closed && points.size() >= 2) points.push_back(points.front());
+        converted.push_back(std::move(points));
+    }
+    return converted;
+}
+
+// How many plotted millimetres a millimetre of the page becomes, as the drawing is placed: what
+// a hatch's spacing, given on the plot, is divided by.
+double plottedScale(const std::vector<Painted>& painted, const svg::Page& page,
+                    const ConvertOptions& options) {
+    ExtentMm extent;
+    const auto add = [&extent](const std::vector<PolylineMm>& polylines) {
+        for (const PolylineMm& polyline : polylines) {
+            for (const PointMm& p : polyline) {
+                if (extent.empty) extent = {p.x_mm, p.y_mm, p.x_mm, p.y_mm, false};
+                extent.minX_mm = std::min(extent.minX_mm, p.x_mm);
+                extent.maxX_mm = std::max(extent.maxX_mm, p.x_mm);
+                extent.minY_mm = std::min(extent.minY_mm, p.y_mm);
+                extent.maxY_mm = std::max(extent.maxY_mm, p.y_mm);
+            }
+        }
+    };
+    for (const Painted& item : painted) {
+        add(item.lines);
+        if (item.fill) add(item.fill->rings);
+    }
+    if (page.width_mm && page.height_mm && !extent.empty) {
+        // What the page's edge cuts off is not placed.
+        extent.minX_mm = std::clamp(extent.minX_mm, 0.0, *page.width_mm);
+        extent.maxX_mm = std::clamp(extent.maxX_mm, 0.0, *page.width_mm);
+        extent.minY_mm = std::clamp(extent.minY_mm, -*page.height_mm, 0.0);
+        extent.maxY_mm = std::clamp(extent.maxY_mm, -*page.height_mm, 0.0);
+    }
+    const double size_mm = extent.width_mm() + extent.height_mm();
+    if (!(size_mm > 0.0)) return 1.0;
+    DrawingMm corners;
+    corners.paths = {{{extent.minX_mm, extent.minY_mm}, {extent.maxX_mm, extent.maxY_mm}}};
+    const ExtentMm placedExtent = extentOf(placed(std::move(corners), options));
+    const double scale = (placedExtent.width_mm() + placedExtent.height_mm()) / size_mm;
+    return scale > 0.0 ? scale : 1.0;
 }
 
 }  // namespace
@@ -91,40 +141,53 @@ DrawingMm readSvgText(std::string_view bytes, const std::string& path,
         options.text == TextStyle::Outline ? svg::TextMode::Outline : svg::TextMode::Stroke);
     const double tolerance_mm = flatteningTolerance(rendered, options);
     std::size_t budget = svg::kMaxPoints;
-    DrawingMm drawing;
+    const bool hatch = options.fill.mode == FillMode::Hatch;
+    std::vector<Painted> painted;
     for (std::size_t index = 0; index < rendered.paths.size(); ++index) {
         if (repeats(rendered.paths, index)) continue;
-        const svg::PaintedPath& painted = rendered.paths[index];
+        const svg::PaintedPath& element = rendered.paths[index];
         // A fill's edge runs all round: a subpath that encloses an area is plotted closed and
         // solid. The stroke draws the rest (a fill of no area paints nothing), dashed if it is.
+        // A hatched fill shows its edge only where the stroke draws it, dashed as the stroke is.
         std::vector<svg::Polyline> areas, lines;
-        for (svg::Polyline& polyline : svg::flattened(painted.path, tolerance_mm, budget)) {
-            if (painted.filled && encloses(polyline)) {
+        for (svg::Polyline& polyline : svg::flattened(element.path, tolerance_mm, budget)) {
+            if (element.filled && encloses(polyline)) {
                 polyline.closed = true;
+                if (hatch && element.stroked) lines.push_back(polyline);
                 areas.push_back(std::move(polyline));
-            } else if (painted.stroked) {
+            } else if (element.stroked) {
                 lines.push_back(std::move(polyline));
             }
         }
-        if (!painted.dashes.empty())
-            lines = svg::dashed(lines, painted.dashes, painted.dashOffset, budget);
+        if (!element.dashes.empty())
+            lines = svg::dashed(lines, element.dashes, element.dashOffset, budget);
         // What shows of a clipped fill is the edge of its area within the clip; lines are cut
         // where they leave it.
-        for (const auto& clip : painted.clips) {
+        for (const auto& clip : element.clips) {
             lines = svg::clippedTo(lines, *clip, tolerance_mm, budget);
             if (!areas.empty())
-                areas = svg::filledWithin(areas, painted.evenOdd, *clip, tolerance_mm, budget);
+                areas = svg::filledWithin(areas, element.evenOdd, *clip, tolerance_mm, budget);
         }
-        std::vector<svg::Polyline> polylines = std::move(areas);
-        for (svg::Polyline& line : lines) polylines.push_back(std::move(line));
-        for (const svg::Polyline& polyline : polylines) {
-            PolylineMm points;
-            for (const svg::Vec& p : polyline.points) points.push_back({p.x, -p.y});
-            if (polyline.closed && points.size() >= 2) points.push_back(points.front());
-            drawing.paths.push_back(std::move(points));
-            drawing.layers.push_back(painted.layer);
+        Painted& item = painted.emplace_back();
+        item.layer = element.layer;
+        item.fillLayer = element.fillLayer;
+        if (!areas.empty() && (hatch || options.occlude)) {
+            item.fill = FillArea{inMm(areas), element.evenOdd};
+            // Hatched within the page (by a hair, so that rounding leaves nothing beyond it),
+            // the zig-zags are not cut apart at its edge.
+            if (rendered.page.width_mm && rendered.page.height_mm) {
+                constexpr double kHair_mm = 0.001;
+                item.fill = clippedToBox(*item.fill, kHair_mm, kHair_mm - *rendered.page.height_mm,
+                                         *rendered.page.width_mm - kHair_mm, -kHair_mm);
+            }
         }
+        if (!hatch) item.lines = inMm(areas);
+        for (PolylineMm& line : inMm(lines)) item.lines.push_back(std::move(line));
     }
+    const double spacing_mm =
+        hatch ? options.fill.spacing_mm / plottedScale(painted, rendered.page, options) : 0.0;
+    const PaintingStyle style{hatch, spacing_mm, options.fill.angle_deg, options.occlude};
+    DrawingMm drawing = paintedDrawing(painted, style, budget);
     // Y was flipped about the page's top; the page's lower-left corner becomes the origin.
     // A document without a size sits with its lowest line on the start.
     double bottom_mm = 0.0;

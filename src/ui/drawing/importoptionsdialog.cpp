@@ -1,5 +1,5 @@
-// The import options: scale or fit, page layout, tolerance, text, orientation, order, clean-up
-// and speed.
+// The import options: scale or fit, page layout, tolerance, text, fills, orientation, order,
+// clean-up and speed.
 #include "ui/drawing/importoptionsdialog.h"
 
 #include <QCheckBox>
@@ -58,6 +58,15 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     Text->setObjectName(QStringLiteral("Text"));
     Text->addItem(QStringLiteral("outline"));
     Text->addItem(QStringLiteral("single stroke"));
+    Fill = new QComboBox;
+    Fill->setObjectName(QStringLiteral("Fill"));
+    Fill->addItem(QStringLiteral("outline"));
+    Fill->addItem(QStringLiteral("hatch"));
+    HatchSpacing =
+        makeBox("HatchSpacing", 0.05, 1000.0, defaults.fill.spacing_mm, 2, QStringLiteral(" mm"));
+    HatchAngle =
+        makeBox("HatchAngle", -360.0, 360.0, defaults.fill.angle_deg, 1, QStringLiteral("°"));
+    Occlude = makeCheck("Occlude", "Later fills hide what they cover", defaults.occlude);
     Rotate = new QComboBox;
     Rotate->setObjectName(QStringLiteral("Rotate"));
     for (const char* turn : {"none", "90°", "180°", "270°"})
@@ -112,6 +121,12 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     form->addRow(QStringLiteral("Align"), Align);
     form->addRow(QStringLiteral("Tolerance"), Tolerance);
     form->addRow(QStringLiteral("Text"), Text);
+    auto* fillRow = new QHBoxLayout;
+    fillRow->addWidget(Fill);
+    fillRow->addWidget(HatchSpacing);
+    fillRow->addWidget(HatchAngle);
+    form->addRow(QStringLiteral("Fills"), fillRow);
+    form->addRow(QString(), Occlude);
     form->addRow(QStringLiteral("Rotate"), Rotate);
     form->addRow(QStringLiteral("Mirror"), Mirror);
     form->addRow(QStringLiteral("Order"), Order);
@@ -140,6 +155,13 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
         Margin->setEnabled(Page->isChecked() || Fit->isChecked());
         Align->setEnabled(Page->isChecked());
     };
+    // The hatch's spacing and angle count only when fills are hatched.
+    const auto showHatch = [this](int fill) {
+        HatchSpacing->setEnabled(fill == 1);
+        HatchAngle->setEnabled(fill == 1);
+    };
+    connect(Fill, &QComboBox::currentIndexChanged, this, showHatch);
+    showHatch(Fill->currentIndex());
     connect(Fit, &QCheckBox::toggled, this, showFit);
     connect(Fit, &QCheckBox::toggled, this, showLayout);
     connect(Page, &QCheckBox::toggled, this, showLayout);
@@ -166,6 +188,9 @@ convert::ConvertOptions ImportOptionsDialog::options() const {
     options.tolerance_mm = Tolerance->value();
     options.text =
         Text->currentIndex() == 1 ? convert::TextStyle::SingleStroke : convert::TextStyle::Outline;
+    if (Fill->currentIndex() == 1)
+        options.fill = {convert::FillMode::Hatch, HatchSpacing->value(), HatchAngle->value()};
+    options.occlude = Occlude->isChecked();
     options.orientation.quarterTurns = Rotate->currentIndex();
     options.orientation.mirror = Mirror->currentIndex() == 1   ? convert::Mirror::X
                                  : Mirror->currentIndex() == 2 ? convert::Mirror::Y

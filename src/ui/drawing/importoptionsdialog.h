@@ -34,6 +34,10 @@ public:
     QDoubleSpinBox* Margin = nullptr;  // of the page, or of the fit box
     QComboBox* Align = nullptr;        // centre, bottom-left, bottom-right, top-left, top-right
     QComboBox* Order = nullptr;        // keep, nearest, shortest
+    QComboBox* Fill = nullptr;         // outline, hatch: how SVG fills are drawn
+    QDoubleSpinBox* HatchSpacing = nullptr;
+    QDoubleSpinBox* HatchAngle = nullptr;
+    QCheckBox* Occlude = nullptr;  // a later fill hides what it covers
     // Clean-up: each off at its default (a length of 0 is off).
     QCheckBox* Dedupe = nullptr;
     QDoubleSpinBox* Merge = nullptr;

@@ -241,6 +241,25 @@ TEST_F(DrawingImportTest, OffersTheConvertersOrdersAndCleanUp) {
     EXPECT_TRUE(chosen.reloop);
 }
 
+TEST_F(DrawingImportTest, OffersTheConvertersFills) {
+    ImportOptionsDialog dialog(1.0);
+    const convert::ConvertOptions defaults;
+    EXPECT_EQ(dialog.options().fill.mode, convert::FillMode::Outline);
+    EXPECT_EQ(dialog.options().occlude, defaults.occlude);
+    EXPECT_FALSE(dialog.HatchSpacing->isEnabled());
+    dialog.Fill->setCurrentText(QStringLiteral("hatch"));
+    EXPECT_TRUE(dialog.HatchSpacing->isEnabled());
+    EXPECT_EQ(dialog.HatchSpacing->value(), defaults.fill.spacing_mm);
+    dialog.HatchSpacing->setValue(0.8);
+    dialog.HatchAngle->setValue(-30);
+    dialog.Occlude->setChecked(true);
+    const convert::ConvertOptions chosen = dialog.options();
+    EXPECT_EQ(chosen.fill.mode, convert::FillMode::Hatch);
+    EXPECT_DOUBLE_EQ(chosen.fill.spacing_mm, 0.8);
+    EXPECT_DOUBLE_EQ(chosen.fill.angle_deg, -30);
+    EXPECT_TRUE(chosen.occlude);
+}
+
 TEST_F(DrawingImportTest, OffersThePageLayout) {
     ImportOptionsDialog dialog(1.0);
     EXPECT_FALSE(dialog.options().page_mm.has_value());
