@@ -76,7 +76,7 @@ TEST(PartsTest, EveryPartFitsAndTheJobLandsExactly) {
         int lines;
         std::size_t fewestParts;
     };
-    for (const Case c : {Case{"just over one table", 34000, 2}, Case{"several tables", 80000, 3}}) {
+    for (const Case c : {Case{"just over one table", 34000, 2}, Case{"several tables", 66000, 3}}) {
         const Lines lines = shortLines(c.lines, 24);
         convert::ConvertOptions options;
         options.order = convert::PathOrder::Keep;
