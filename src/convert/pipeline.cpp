@@ -47,6 +47,26 @@ void checkAheadOfStart(const std::vector<StepPath>& paths, double steps_per_mm) 
     }
 }
 
+// One plan, or with `options.parts` the plans of the parts of a drawing too large for one
+// table. A plan needs at least one record per vertex; a drawing that cannot fit is cut into
+// parts (or refused) before any single plan is tried, and the planner stops at a full table.
+std::vector<PlannedPlot> plannedFiles(const std::vector<StepPath>& paths,
+                                      const ConvertOptions& options,
+                                      const ConvertProgress& progress) {
+    if (const std::int64_t fewest = fewestRecords(paths); fewest > Position::kCapacity) {
+        if (!options.parts) {
+            throw ConvertError(messages::drawingNeedsTooManyRecords(fewest, Position::kCapacity));
+        }
+        return planParts(paths, options.speedFactor, Position::kCapacity, progress);
+    }
+    try {
+        return {planPlot(paths, options.speedFactor, Position::kCapacity, progress)};
+    } catch (const ConvertError&) {
+        if (!options.parts) throw;
+    }
+    return planParts(paths, options.speedFactor, Position::kCapacity, progress);
+}
+
 }  // namespace
 
 DrawingMm placed(DrawingMm drawing, const ConvertOptions& options) {
@@ -105,24 +125,30 @@ ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
     if (paths.empty()) throw ConvertError(messages::nothingToDraw(source));
     checkAheadOfStart(paths, options.steps_per_mm);
 
-    // A plan needs at least one record per vertex; a drawing that cannot fit is refused
-    // before any is planned, and the planner stops at a full table.
-    if (const std::int64_t fewest = fewestRecords(paths); fewest > Position::kCapacity) {
-        throw ConvertError(messages::drawingNeedsTooManyRecords(fewest, Position::kCapacity));
-    }
     // Planning and the twin's check take about as long as each other.
-    const PlannedPlot plan = planPlot(paths, options.speedFactor, Position::kCapacity,
-                                      progressPart(options.progress, 0.0, 0.5));
+    const std::vector<PlannedPlot> plans =
+        plannedFiles(paths, options, progressPart(options.progress, 0.0, 0.5));
     ConvertedPlot converted;
-    // The speed the records are timed for comes first; the loader skips it.
-    converted.plotText = speedMarker(options.speedFactor) + writePlot(plan.records);
-    const TwinCheck check = checkOnTwin(converted.plotText, plan, options.speedFactor,
-                                        progressPart(options.progress, 0.5, 1.0));
-    reportProgress(options.progress, 1.0);
-
     ConvertFigures& figures = converted.figures;
+    std::vector<std::string> texts;
+    for (const PlannedPlot& plan : plans) {
+        // The speed the records are timed for comes first; the loader skips it.
+        texts.push_back(speedMarker(options.speedFactor) + writePlot(plan.records));
+        figures.records += static_cast<std::int64_t>(plan.records.size());
+    }
+    const TwinCheck check =
+        checkOnTwin(texts, plans, options.speedFactor, progressPart(options.progress, 0.5, 1.0));
+    reportProgress(options.progress, 1.0);
+    if (plans.size() == 1) {
+        converted.plotText = std::move(texts.front());
+    } else {
+        converted.parts = std::move(texts);
+        for (const PlannedPlot& plan : plans) {
+            figures.partRecords.push_back(static_cast<std::int64_t>(plan.records.size()));
+        }
+    }
+
     const ExtentMm extent = extentOf(drawing);
-    figures.records = static_cast<std::int64_t>(plan.records.size());
     figures.paths = static_cast<std::int64_t>(paths.size());
     figures.size_mm = {extent.width_mm(), extent.height_mm()};
     figures.size_steps = stepExtent(paths);

@@ -52,10 +52,14 @@ struct ConvertOptions {
     TextStyle text = TextStyle::Outline;
     FillStyle fill;        // how an SVG drawing's filled areas are plotted
     bool occlude = false;  // a later fill hides what it covers of what was drawn before it
+    // A drawing too large for one record table is cut into parts between its paths, each a
+    // plot file of its own run one after another; without, it is refused.
+    bool parts = false;
 };
 
 struct ConvertFigures {
-    std::int64_t records = 0;
+    std::int64_t records = 0;               // of all the parts
+    std::vector<std::int64_t> partRecords;  // of each part, when the drawing has parts
     std::int64_t paths = 0;
     std::array<double, 2> size_mm{};  // the drawn extent
     std::array<std::int32_t, 2> size_steps{};
@@ -70,7 +74,8 @@ struct ConvertFigures {
 };
 
 struct ConvertedPlot {
-    std::string plotText;
+    std::string plotText;            // the plot; empty when the drawing comes in parts
+    std::vector<std::string> parts;  // each part's plot, in the order they run; or none
     ConvertFigures figures;
     std::vector<std::string> ignored;  // what the reader read and left out, for --verbose
 };
@@ -91,8 +96,10 @@ DrawingMm prepared(DrawingMm drawing, const ConvertOptions& options);
 
 // Converts `drawing` (mm, from the head's start, Y up), prepared first. `source`
 // names the drawing in messages. Throws ConvertError when there is nothing to draw, too many
-// records, or a line left of or below the start (a plot never goes there), ConvertInternalError
-// when the twin contradicts the plan, and ConvertCancelled when `options.progress` answers false.
+// records for one table (unless `options.parts`: then it comes in parts, all checked on the
+// twin as one run), or a line left of or below the start (a plot never goes there),
+// ConvertInternalError when the twin contradicts the plan, and ConvertCancelled when
+// `options.progress` answers false.
 ConvertedPlot convertDrawingMm(DrawingMm drawing, const ConvertOptions& options,
                                const std::string& source);
 

@@ -68,6 +68,51 @@ public:
     Planner(double speedFactor, std::size_t maxRecords)
         : predictor_(speedFactor), maxRecords_(maxRecords) {}
 
+    // A path: travel to its start, then drawn vertex by vertex (a dot from nearby when
+    // `nearby` allows it).
+    void drawPath(const StepPath& path, bool nearby) {
+        if (path.size() == 1) {
+            dot(path.front(), nearby);
+            markVertex(path.front());
+            return;
+        }
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            moveTo(path[i], i > 0);
+            markVertex(path[i]);
+        }
+    }
+
+    void returnToStart() {
+        moveTo(StepPoint{}, false);
+        markVertex(StepPoint{});
+    }
+
+    // `path`, and the return to the start after it with `thenReturn`, when it fits the table;
+    // false and nothing planned when it does not.
+    bool pathIfItFits(const StepPath& steps, bool thenReturn) {
+        const std::size_t records = plot_.records.size();
+        const std::size_t vertices = plot_.vertices.size();
+        const TickState before = state_;
+        try {
+            drawPath(steps, true);
+            if (thenReturn) returnToStart();
+            return true;
+        } catch (const ConvertError&) {
+            takeBack(records, before);
+            plot_.vertices.resize(vertices);
+            return false;
+        }
+    }
+
+    // Ends the plan of one file and begins the next file's, which the run starts where this
+    // one leaves it.
+    PlannedPlot finishFile() {
+        PlannedPlot file = finish();
+        plot_ = PlannedPlot{};
+        state_ = nextFileStart(state_);
+        return file;
+    }
+
     void moveTo(StepPoint target, bool penDown) {
         const StepPoint from = state_.head;
         int splits = 0;
@@ -313,22 +358,11 @@ PlannedPlot plan(const std::vector<StepPath>& paths, double speedFactor, std::si
     std::size_t pathsPlanned = 0;
     for (const StepPath& path : paths) {
         reportProgress(progress, double(pathsPlanned++) / paths.size());
-        if (path.size() == 1) {
-            const bool nearby =
-                dotsFromNearby && planner.recordsPlanned() + recordsAhead <= maxRecords;
-            recordsAhead -= kDotFromNearbyRecords;
-            planner.dot(path.front(), nearby);
-            planner.markVertex(path.front());
-            continue;
-        }
-        recordsAhead -= path.size();
-        for (std::size_t i = 0; i < path.size(); ++i) {
-            planner.moveTo(path[i], i > 0);
-            planner.markVertex(path[i]);
-        }
+        const bool nearby = dotsFromNearby && planner.recordsPlanned() + recordsAhead <= maxRecords;
+        recordsAhead -= path.size() == 1 ? kDotFromNearbyRecords : path.size();
+        planner.drawPath(path, nearby);
     }
-    planner.moveTo(StepPoint{}, false);
-    planner.markVertex(StepPoint{});
+    planner.returnToStart();
     return planner.finish();
 }
 
@@ -346,6 +380,28 @@ PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
         }
     }
     return plan(paths, speedFactor, maxRecords, 0, progress);
+}
+
+std::vector<PlannedPlot> planParts(const std::vector<StepPath>& paths, double speedFactor,
+                                   std::size_t maxRecords, const ConvertProgress& progress) {
+    std::vector<PlannedPlot> parts;
+    Planner planner(speedFactor, maxRecords);
+    std::size_t pathsInPart = 0;
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        reportProgress(progress, double(n) / paths.size());
+        // The last path takes the return to the start with it, into the same part.
+        const bool last = n + 1 == paths.size();
+        if (planner.pathIfItFits(paths[n], last)) {
+            ++pathsInPart;
+            continue;
+        }
+        if (pathsInPart == 0) throw ConvertError(messages::pathNeedsMoreRecords(maxRecords));
+        parts.push_back(planner.finishFile());
+        pathsInPart = 0;
+        --n;  // planned again, from where the new part starts
+    }
+    parts.push_back(planner.finish());
+    return parts;
 }
 
 std::int64_t fewestRecords(const std::vector<StepPath>& paths) {

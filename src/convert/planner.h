@@ -35,6 +35,14 @@ PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
                      std::size_t maxRecords = Position::kCapacity,
                      const ConvertProgress& progress = {});
 
+// Plans a drawing too large for one table as the parts of a job, cut between paths: each
+// part as many whole paths as fit `maxRecords` records, from where the part before leaves the
+// run (nextFileStart), and only the last part returns to the start. Dots come from nearby
+// wherever that helps. Throws ConvertError when one path alone does not fit.
+std::vector<PlannedPlot> planParts(const std::vector<StepPath>& paths, double speedFactor,
+                                   std::size_t maxRecords = Position::kCapacity,
+                                   const ConvertProgress& progress = {});
+
 // The fewest records that any plan of `paths` needs: each move from the start through every
 // vertex and back takes one record per 5,000 steps (a record's longest count) or part of it.
 std::int64_t fewestRecords(const std::vector<StepPath>& paths);

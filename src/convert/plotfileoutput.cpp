@@ -34,10 +34,15 @@ void writePlotFile(const std::string& path, const std::string& text) {
     commit(files, path);
 }
 
-void writeLayerFiles(const std::string& output, const std::vector<PlotFileText>& layers) {
+void writePlotFiles(const std::vector<PlotFileText>& plots) {
+    if (plots.empty()) return;
     StagedFiles files;
-    for (const PlotFileText& layer : layers) stage(files, layer.path, layer.text);
-    commit(files, layers.empty() ? output : layers.front().path);
+    for (const PlotFileText& plot : plots) stage(files, plot.path, plot.text);
+    commit(files, plots.front().path);
+}
+
+void writeLayerFiles(const std::string& output, const std::vector<PlotFileText>& layers) {
+    writePlotFiles(layers);
     std::vector<std::string> written;
     for (const PlotFileText& layer : layers) written.push_back(layer.path);
     removeOtherLayerFiles(output, written);

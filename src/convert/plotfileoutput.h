@@ -16,6 +16,10 @@ struct PlotFileText {
     std::string path;
     std::string text;
 };
+// Several plot files, all or none: every one is written before any is renamed into place.
+// Throws ConvertError.
+void writePlotFiles(const std::vector<PlotFileText>& plots);
+
 // The layer files of one conversion to `output`, all or none: every one is written before any
 // is renamed into place. Then the layer files of an earlier conversion to `output` that this
 // one did not write go, so that the folder holds exactly this drawing's layers. Throws

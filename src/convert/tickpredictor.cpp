@@ -40,6 +40,12 @@ std::int32_t stepsOfTicks(std::int32_t ticks, std::int32_t phase) {
     return phase == 1 ? (ticks + 1) / 2 : ticks / 2;
 }
 
+TickState nextFileStart(TickState end) {
+    end.x.phase = 1;
+    end.y.phase = 1;
+    return end;
+}
+
 RecordTiming TickPredictor::timing(std::int32_t xTicks, std::int32_t yTicks) const {
     const auto key =
         static_cast<std::uint32_t>(xTicks) * 10000u + static_cast<std::uint32_t>(yTicks);

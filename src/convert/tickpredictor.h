@@ -33,6 +33,12 @@ struct TickState {
     StepPoint head;           // steps from the start
 };
 
+// The run as the next file of a job starts from `end`, where the file before it ended: the
+// step lines brought to rest and both phases raised by the start, so the first tick of each
+// axis steps; the head where it was, and each axis in the wait it was halted in (a halted wait
+// ends where it would have, so the next file's first tick of that axis comes then).
+TickState nextFileStart(TickState end);
+
 struct RecordOutcome {
     TickState after;
     std::int32_t xTicksMade = 0;

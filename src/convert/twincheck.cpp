@@ -26,30 +26,72 @@ std::string pointText(StepPoint p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
-}  // namespace
+// The files' plans as one: records, times and heads one after another, each vertex counted
+// from the job's first record.
+PlannedPlot joined(const std::vector<PlannedPlot>& files) {
+    PlannedPlot plan;
+    for (const PlannedPlot& file : files) {
+        const std::size_t before = plan.records.size();
+        plan.records.insert(plan.records.end(), file.records.begin(), file.records.end());
+        plan.recordEnd_ms.insert(plan.recordEnd_ms.end(), file.recordEnd_ms.begin(),
+                                 file.recordEnd_ms.end());
+        plan.recordEnd.insert(plan.recordEnd.end(), file.recordEnd.begin(), file.recordEnd.end());
+        for (VertexMark mark : file.vertices) {
+            mark.recordsBefore += before;
+            plan.vertices.push_back(mark);
+        }
+        plan.run_ms = file.run_ms;
+    }
+    return plan;
+}
 
-TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double speedFactor,
-                      const ConvertProgress& progress) {
+PlotterGeometry roomAround(const std::vector<StepPoint>& heads) {
+    StepPoint low, high;
+    for (const StepPoint& p : heads) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    return {high.x - low.x + 2 * kSwitchMargin_steps, high.y - low.y + 2 * kSwitchMargin_steps,
+            kSwitchMargin_steps - low.x, kSwitchMargin_steps - low.y};
+}
+
+// Every file run on one twin, each started as a job run starts the next file when one is done.
+TwinRun runFiles(const std::vector<std::string>& plotTexts, const PlotterGeometry& geometry,
+                 double speedFactor, std::size_t records, const ConvertProgress& progress) {
     Machine machine;
     machine.settings.activationReset();
     machine.settings.speed_factor = speedFactor;
     LoadDisplay display;
-    commitPlot(preparePlot(plotText, machine.plot.table, speedFactor), machine.plot, display);
-
-    StepPoint low, high;
-    for (const StepPoint& p : plan.recordEnd) {
-        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
-    }
-    const PlotterGeometry geometry{high.x - low.x + 2 * kSwitchMargin_steps,
-                                   high.y - low.y + 2 * kSwitchMargin_steps,
-                                   kSwitchMargin_steps - low.x, kSwitchMargin_steps - low.y};
+    commitPlot(preparePlot(plotTexts.front(), machine.plot.table, speedFactor), machine.plot,
+               display);
     TwinRunner runner(machine, geometry);
     constexpr std::size_t kSliceTicks = 1 << 16;
-    while (!runner.runFor(kSliceTicks)) {
-        reportProgress(progress, double(runner.result().records.size()) / plan.records.size());
+    for (std::size_t file = 0;;) {
+        while (!runner.runFor(kSliceTicks)) {
+            reportProgress(progress, double(runner.result().records.size()) / records);
+        }
+        if (++file == plotTexts.size()) break;
+        if (!runner.startNextFile(plotTexts[file])) {
+            fail("the twin run did not reach the end of part " + std::to_string(file));
+        }
     }
-    const TwinRun run = runner.takeResult();
+    return runner.takeResult();
+}
+
+}  // namespace
+
+TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double speedFactor,
+                      const ConvertProgress& progress) {
+    return checkOnTwin(std::vector<std::string>{std::string(plotText)},
+                       std::vector<PlannedPlot>{plan}, speedFactor, progress);
+}
+
+TwinCheck checkOnTwin(const std::vector<std::string>& plotTexts,
+                      const std::vector<PlannedPlot>& files, double speedFactor,
+                      const ConvertProgress& progress) {
+    const PlannedPlot plan = joined(files);
+    const PlotterGeometry geometry = roomAround(plan.recordEnd);
+    const TwinRun run = runFiles(plotTexts, geometry, speedFactor, plan.records.size(), progress);
 
     if (!run.complete) fail("the twin run did not reach the end of the plot");
     if (run.plotter.lostSteps() != 0 || run.plotter.switchClosures() != 0) {
@@ -82,6 +124,11 @@ TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double
             ++vertex;
         }
         heads[i] = {run.path[vertex].x - geometry.startX, run.path[vertex].y - geometry.startY};
+        // Every record, and so every part, ends exactly where the plan puts the head.
+        if (!(heads[i] == plan.recordEnd[i])) {
+            fail("record " + std::to_string(i + 1) + " leaves the head at " + pointText(heads[i]) +
+                 ", planned " + pointText(plan.recordEnd[i]));
+        }
     }
 
     TwinCheck check;

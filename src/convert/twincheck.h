@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/planner.h"
 
@@ -19,6 +21,14 @@ struct TwinCheck {
 // a vertex more than one step off, the head not back at the start, a lost step or a closed
 // switch. `progress` is told the fraction of the records run after every slice of the run.
 TwinCheck checkOnTwin(std::string_view plotText, const PlannedPlot& plan, double speedFactor,
+                      const ConvertProgress& progress = {});
+
+// The same for the files of a job (a drawing's parts), `plotTexts` planned as `files`: run one
+// after another on one twin as a job run goes from file to file, and held to their plans as
+// one, so that each part lands where the next one starts and the last at the start. Throws
+// ConvertInternalError also when a record leaves the head anywhere else than planned.
+TwinCheck checkOnTwin(const std::vector<std::string>& plotTexts,
+                      const std::vector<PlannedPlot>& files, double speedFactor,
                       const ConvertProgress& progress = {});
 
 }  // namespace steptrace::convert

@@ -100,6 +100,11 @@ bool MotionControl::restLines() {
     return write(run.output_value);
 }
 
+void MotionControl::forgetAxisWaits() {
+    timers_.ThreadedTimer5.restartWait();
+    timers_.ThreadedTimer6.restartWait();
+}
+
 void MotionControl::travel(std::vector<Record> records, std::int32_t Xphase, std::int32_t Yphase) {
     machine_.run.Xphase = Xphase;
     machine_.run.Yphase = Yphase;

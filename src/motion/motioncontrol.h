@@ -63,6 +63,12 @@ public:
     // as a fresh program's does, and every file of a job steps as its twin alone predicts. The
     // direction lines keep their levels. False when the write failed.
     bool restLines();
+    // At a pen change between two files of a job, after restLines: drops the wait each axis
+    // timer is halted in, so that the next file's axes begin full waits as a fresh program's
+    // do, however long the pen change takes. A file after a pen change (a layer) therefore runs
+    // as its twin alone predicts; files with no pen change between them (the parts of a
+    // drawing) go on with the waits they were in, and are planned from them.
+    void forgetAxisWaits();
 
     // Runs `records`, pen-up moves that are not part of the plot, through the axis tick
     // handlers from the phases given; the run is Done when the last one ends.

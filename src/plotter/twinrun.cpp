@@ -5,6 +5,7 @@
 
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
+#include "plot/plotloader.h"
 #include "port/simulatedport.h"
 #include "timing/virtualclock.h"
 
@@ -105,6 +106,24 @@ bool TwinRunner::runFor(std::size_t ticks, std::int64_t untilMs) {
         }
     }
     return finished_;
+}
+
+bool TwinRunner::startNextFile(std::string_view plotText) {
+    Rig& rig = *rig_;
+    if (!finished_ || !result_.complete) return false;
+    PreparedLoad load =
+        preparePlot(plotText, rig.machine.plot.table, rig.machine.settings.speed_factor);
+    if (!rig.motion.restLines()) return false;
+    rig.motion.haltAxes();
+    LoadDisplay display;
+    commitPlot(std::move(load), rig.machine.plot, display);
+    rig.motion.plot_diagram();
+    finished_ = false;
+    result_.complete = false;
+    position_ = rig.machine.plot.table.cursor.index();
+    recordStartMs_ = nowMs();
+    if (rig.motion.phase() == RunPhase::Running) noteStart();
+    return true;
 }
 
 // Called after the tick that armed a record, when every timer's next wait is set.

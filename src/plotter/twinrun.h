@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,12 @@ public:
     // (ended, gone idle, or reached `untilMs`).
     bool runFor(std::size_t ticks, std::int64_t untilMs = kNoLimit);
     bool finished() const { return finished_; }
+    // A job's next file, once this one is done, as a job run goes on: the step lines brought
+    // to rest (MotionControl::restLines), `plotText` loaded as "Load file" would, and started
+    // at the same moment, the head where the last file left it and each axis in the wait it
+    // was in. The run's results go on over both files. False, and nothing changed, unless the
+    // run is complete; throws the loader's errors.
+    bool startNextFile(std::string_view plotText);
     std::int64_t nowMs() const;
 
     // The run so far; complete once finished().

@@ -327,6 +327,11 @@ std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacit
            " the record table holds: use a larger --tolerance or a smaller size";
 }
 
+std::string pathNeedsMoreRecords(std::int64_t capacity) {
+    return "a path of the drawing needs more records than the " + groupedThousands(capacity) +
+           " the record table holds: use a larger --tolerance or --simplify";
+}
+
 std::string drawingNeedsMoreRecords(std::int64_t capacity) {
     return "the drawing needs more records than the " + groupedThousands(capacity) +
            " the record table holds: use a larger --tolerance or a smaller size";

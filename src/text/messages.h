@@ -133,6 +133,8 @@ std::string nothingToDraw(std::string_view path);
 std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacity);
 // The same, found while planning, before the whole count is known.
 std::string drawingNeedsMoreRecords(std::int64_t capacity);
+// A drawing cut into parts at its paths, one of which alone needs more records than a table.
+std::string pathNeedsMoreRecords(std::int64_t capacity);
 // A drawing whose coordinates in steps lie beyond what a plot can reach.
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm);
 // A drawing with a point too far from its page to cut it there.

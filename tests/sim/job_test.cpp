@@ -30,8 +30,9 @@ std::string writeJob(const ScratchDir& dir, const std::vector<JobPart>& parts) {
 
 // Worked by hand: "PD+3,+4;" writes as in the run tests and is done at 52 (its last write,
 // Y's, is 8). The lines come to rest at once: 8 without its step bits (1, 4), with the pen up
-// (16), is 24. The second file's X goes on with the wait X was in, 17 ms from its tick at 51,
-// so its first tick comes at 68, then every 10 ms, as "PD+3,+0;" alone does.
+// (16), is 24. At the pen change the axes drop the waits they were halted in (X's would have
+// ended at 68), so the second file starts as it does alone: X's first tick a full 10 ms later,
+// at 62, then every 10 ms.
 TEST(SimJob, RunsItsFilesOnOneTimelineAndNamesThePens) {
     const ScratchDir dir;
     const std::string job =
@@ -57,11 +58,11 @@ TEST(SimJob, RunsItsFilesOnOneTimelineAndNamesThePens) {
         write(52, 8),
         write(52, 24),
         {{"event", "pen-change"}, {"t", 52}, {"pen", "blue 0.5 mm"}, {"file", 2}},
-        write(68, 1),
-        write(78, 0),
-        write(88, 1),
-        write(98, 0),
-        {{"event", "end"}, {"t", 98}, {"reason", "done"}, {"writes", 12}, {"position", 1}}};
+        write(62, 1),
+        write(72, 0),
+        write(82, 1),
+        write(92, 0),
+        {{"event", "end"}, {"t", 92}, {"reason", "done"}, {"writes", 12}, {"position", 1}}};
     EXPECT_EQ(runEvents, expected);
     ASSERT_EQ(result.eventsNamed("load").size(), 2u);
     EXPECT_EQ(result.eventsNamed("load")[1]["file"], (dir.path() / "b.mind").string());

@@ -1,6 +1,6 @@
 // A long run at 1 ms intervals on the real-time schedule while the window is driven: the file
 // dialog opened and cancelled, an error box shown and closed, port and speed commands, direction
-// overrides, then "stop". Lasts STEPTRACE_STRESS_SECONDS (8 s when unset) and prints its
+// overrides, then "stop". Lasts STEPTRACE_STRESS_SECONDS (12 s when unset) and prints its
 // figures.
 #include <gtest/gtest.h>
 

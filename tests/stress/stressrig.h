@@ -142,7 +142,7 @@ std::int64_t heapInUseKilobytes();
 // operator pressing Cancel or OK; `closed` receives the box's text (empty for other dialogs).
 void closeModalSoon(int afterMs, std::function<void(const QString& text)> closed = {});
 
-// How long the stress run lasts: STEPTRACE_STRESS_SECONDS, 8 s when unset.
+// How long the stress run lasts: STEPTRACE_STRESS_SECONDS, 12 s when unset.
 double stressSeconds();
 
 }  // namespace steptrace::stress

@@ -1,17 +1,19 @@
 // steptrace-convert: an SVG or HPGL drawing in, a plot file that lands exactly out, and one
 // JSON line with its figures.
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/converterror.h"
 #include "convert/layers.h"
 #include "convert/plotfileoutput.h"
 #include "convert/qt/convertdrawing.h"
-#include "layerjob.h"
 #include "options.h"
+#include "outputjob.h"
 #include "text/messages.h"
 #include "text/outputfiles.h"
 
@@ -56,6 +58,10 @@ nlohmann::ordered_json figuresEvent(const steptrace::convert::ConvertFigures& f)
     return event;
 }
 
+std::string fileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
 // With --verbose: the commands the reader read and ignored, on one line of standard error.
 void reportIgnored(const std::vector<std::string>& ignored) {
     if (ignored.empty()) return;
@@ -64,6 +70,85 @@ void reportIgnored(const std::vector<std::string>& ignored) {
         std::cerr << (i == 0 ? " " : ", ") << ignored[i];
     }
     std::cerr << '\n';
+}
+
+// The files of a drawing in parts, as the JSON line lists them.
+nlohmann::ordered_json partsList(const std::vector<steptrace::convert::PlotFileText>& files,
+                                 const steptrace::convert::ConvertFigures& figures) {
+    nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+    for (std::size_t n = 0; n < files.size(); ++n) {
+        parts.push_back({{"file", files[n].path}, {"records", figures.partRecords[n]}});
+    }
+    return parts;
+}
+
+// One drawing: OUT.mind, or when it comes in parts, the parts and their job.
+void convertWhole(const steptrace::convert::CommandLine& line) {
+    using namespace steptrace::convert;
+    checkPlotIsNotTheDrawing(line.output, line.input);
+    const ConvertedPlot converted = convertDrawing(line.input, line.options);
+    if (converted.parts.empty()) {
+        writePlotFile(line.output, converted.plotText);
+        std::cout << figuresEvent(converted.figures).dump() << '\n';
+    } else {
+        const std::vector<PlotFileText> files = plotFilesOf(line.output, converted);
+        const std::string jobFile = jobFileName(line.output);
+        for (const PlotFileText& file : files) checkPlotIsNotTheDrawing(file.path, line.input);
+        checkPlotIsNotTheDrawing(jobFile, line.input);
+        writePlotFiles(files);
+        std::vector<JobEntry> entries;
+        for (const PlotFileText& file : files) entries.push_back({file, std::nullopt});
+        // The job last, once every file it names is written.
+        writePlotFile(jobFile, jobText(entries, "the parts of " + fileName(line.input)));
+        nlohmann::ordered_json event = figuresEvent(converted.figures);
+        event["job"] = jobFile;
+        event["parts"] = partsList(files, converted.figures);
+        std::cout << event.dump() << '\n';
+    }
+    if (line.verbose) reportIgnored(converted.ignored);
+}
+
+// One plot per layer, each in parts when it needs them, and the job of them all with the
+// layer's pen before its first file.
+void convertLayered(const steptrace::convert::CommandLine& line) {
+    using namespace steptrace::convert;
+    const std::vector<LayerPlot> layers = convertLayers(line.input, line.options);
+    std::vector<std::vector<PlotFileText>> layerFiles;
+    std::vector<PlotFileText> files;
+    std::vector<JobEntry> entries;
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+        layerFiles.push_back(
+            plotFilesOf(layerFileName(line.output, n + 1, layers[n].name), layers[n].converted));
+        // The pen goes before the layer's first file; its parts run on without a stop.
+        std::optional<std::string> pen = penName(layers[n].name, n + 1);
+        for (const PlotFileText& file : layerFiles.back()) {
+            checkPlotIsNotTheDrawing(file.path, line.input);
+            entries.push_back({file, std::exchange(pen, std::nullopt)});
+            files.push_back(file);
+        }
+    }
+    const std::string jobFile = jobFileName(line.output);
+    checkPlotIsNotTheDrawing(jobFile, line.input);
+    writeLayerFiles(line.output, files);
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+        const ConvertedPlot& converted = layers[n].converted;
+        nlohmann::ordered_json event = figuresEvent(converted.figures);
+        event["layer"] = layers[n].name;
+        if (converted.parts.empty()) {
+            event["file"] = layerFiles[n].front().path;
+        } else {
+            event["parts"] = partsList(layerFiles[n], converted.figures);
+        }
+        std::cout << event.dump() << '\n';
+    }
+    // The job last, once every file it names is written.
+    writePlotFile(jobFile, jobText(entries, "the layers of " + fileName(line.input)));
+    std::cout << nlohmann::ordered_json{{"event", "job"},
+                                        {"job", jobFile},
+                                        {"layers", layers.size()}}
+                     .dump()
+              << '\n';
+    if (line.verbose) reportIgnored(layers.front().converted.ignored);
 }
 
 }  // namespace
@@ -81,41 +166,14 @@ int main(int argc, char* argv[]) {
         return kExitUsage;
     }
 
+    // The tool writes a job of parts where one table is not enough.
+    line.options.parts = true;
     try {
-        if (!line.layers) {
-            checkPlotIsNotTheDrawing(line.output, line.input);
-            const ConvertedPlot converted = convertDrawing(line.input, line.options);
-            writePlotFile(line.output, converted.plotText);
-            std::cout << figuresEvent(converted.figures).dump() << '\n';
-            if (line.verbose) reportIgnored(converted.ignored);
-            return 0;
+        if (line.layers) {
+            convertLayered(line);
+        } else {
+            convertWhole(line);
         }
-        const std::vector<LayerPlot> layers = convertLayers(line.input, line.options);
-        std::vector<PlotFileText> files;
-        for (std::size_t n = 0; n < layers.size(); ++n) {
-            files.push_back(
-                {layerFileName(line.output, n + 1, layers[n].name), layers[n].converted.plotText});
-            checkPlotIsNotTheDrawing(files.back().path, line.input);
-        }
-        const std::string jobFile = layerJobFileName(line.output);
-        checkPlotIsNotTheDrawing(jobFile, line.input);
-        writeLayerFiles(line.output, files);
-        for (std::size_t n = 0; n < layers.size(); ++n) {
-            nlohmann::ordered_json event = figuresEvent(layers[n].converted.figures);
-            event["layer"] = layers[n].name;
-            event["file"] = files[n].path;
-            std::cout << event.dump() << '\n';
-        }
-        // The job last, once every file it names is written.
-        std::vector<std::string> paths;
-        for (const PlotFileText& file : files) paths.push_back(file.path);
-        writePlotFile(jobFile, layerJobText(layers, paths, line.input));
-        std::cout << nlohmann::ordered_json{{"event", "job"},
-                                            {"job", jobFile},
-                                            {"layers", layers.size()}}
-                         .dump()
-                  << '\n';
-        if (line.verbose) reportIgnored(layers.front().converted.ignored);
     } catch (const ConvertError& error) {
         std::cerr << "steptrace-convert: " << error.what() << '\n';
         return kExitBadInput;

@@ -39,7 +39,10 @@ void JobFiles::announceFirstPen() {
 bool JobFiles::startNext() {
     const std::size_t next = current_ + 1;
     if (next >= job_.plots.size() || !motion_.restLines()) return false;
-    if (const auto& pen = job_.plots[next].penBefore) out_.penChange(now_(), *pen, next + 1);
+    if (const auto& pen = job_.plots[next].penBefore) {
+        out_.penChange(now_(), *pen, next + 1);
+        motion_.forgetAxisWaits();
+    }
     // A file that does not load ends the job there, as a "stop" would: the rest of the job is
     // not what it was made to be.
     if (!load(next)) {

@@ -26,7 +26,7 @@ public:
     // Names the first file's pen, if the job gives one, before the run starts.
     void announceFirstPen();
     // When a file is done: brings the lines to rest with the pen up, names the next pen when the
-    // job changes it (the run goes on at once), loads the next file and starts it at this very
+    // job changes it (the run goes on at once, its axes starting afresh), loads the next file and starts it at this very
     // moment. False when the job is over, or the write or the load failed (a failed load stops
     // the run).
     bool startNext();
