@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "job/jobread.h"
-#include "jobfiles.h"
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
@@ -27,7 +25,10 @@
 #include "report/plotloads.h"
 #include "report/tracingport.h"
 #include "resume/startfromrecord.h"
-#include "session/checkedjob.h"
+#include "runload.h"
+#include "session/jobrun.h"
+#include "session/jobtwins.h"
+#include "session/runsource.h"
 #include "text/messages.h"
 #include "text/outputfiles.h"
 #include "timing/realtimeschedule.h"
@@ -41,7 +42,8 @@ constexpr const char* kUsage =
     "                     [--run] [--realtime] [--trace] [--until MS] [--stop-at MS]\n"
     "                     [--status T=V[,T=V...]] [--plotter W,H,X0,Y0] [--summary]\n"
     "                     [--svg FILE] [--pause-at MS --resume-at MS]...\n"
-    "                     [--from-record K [--origin X,Y]] [--dir-setup-us N] PLOTFILE... | JOB\n";
+    "                     [--from-record K|F:K [--origin X,Y]] [--dir-setup-us N]\n"
+    "                     PLOTFILE... | JOB\n";
 
 constexpr int kExitLoadFailed = 1;
 constexpr int kExitUsage = 2;
@@ -149,54 +151,29 @@ int main(int argc, char* argv[]) {
     // Loads as "Load file" does: with the status poll possibly ticking already, inside an
     // exclusive action on the real-time schedule.
     LoadDisplay display;
-    bool allLoaded = false;
-    std::optional<JobFiles> job;
-    if (std::any_of(options.plotFiles.begin(), options.plotFiles.end(), job::isJobFile)) {
-        const std::string& path = options.plotFiles.front();
-        if (options.plotFiles.size() > 1 || options.realtime || options.fromRecord) {
-            std::cerr << "steptrace-sim: a job runs alone, on the virtual clock, from its start\n"
-                      << kUsage;
-            return kExitUsage;
-        }
-        try {
-            job.emplace(readCheckedJob(path), options.records, machine, motion, display, out, now);
-        } catch (const std::runtime_error& error) {  // JobError or FileError
-            out.loadFailed(path, display, error.what());
-            return kExitLoadFailed;
-        }
-        allLoaded = options.run ? job->loadFirst() : job->loadAll();
-    } else {
-        const auto load = [&] {
-            allLoaded =
-                loadPlots(options.plotFiles, options.records, machine, motion, display, out);
-        };
-        realTime ? realTime->exclusive(load) : load();
+    const auto exclusive = [&](const std::function<void()>& action) {
+        realTime ? realTime->exclusive(action) : action();
+    };
+    std::optional<JobRun> job;
+    std::optional<bool> allLoaded;
+    try {
+        allLoaded = loadRun(options, machine, motion, display, out, now, exclusive, job);
+    } catch (const UsageError& error) {
+        std::cerr << "steptrace-sim: " << error.what() << '\n' << kUsage;
+        return kExitUsage;
     }
+    if (!allLoaded) return kExitLoadFailed;
 
     // A run from a record: the twin, from the plot's origin, says where the record starts.
     StartFromRecord fromRecord(realTime ? realTime->clock() : clock, motion,
                                {*pollTimer, *xTimer, *yTimer}, machine.settings.pen_settle_ms);
     if (options.fromRecord) {
-        const std::int32_t records = recordCount(machine.plot.table);
-        if (*options.fromRecord > records) {
-            std::cerr << "steptrace-sim: --from-record " << *options.fromRecord
-                      << " is not a record of the plot (1.." << records << ")\n"
-                      << kUsage;
+        try {
+            planFromRecord(options, machine, plotter.geometry(), bus, job, fromRecord, out);
+        } catch (const UsageError& error) {
+            std::cerr << "steptrace-sim: " << error.what() << '\n' << kUsage;
             return kExitUsage;
         }
-        const PlotterGeometry& geometry = plotter.geometry();
-        PlotterGeometry fromOrigin = geometry;
-        if (options.origin) {
-            fromOrigin.startX = options.origin->x;
-            fromOrigin.startY = options.origin->y;
-        }
-        const RecordStart target =
-            recordStartAt(runTwin(machine, fromOrigin), recordPosition(*options.fromRecord));
-        const TravelPlan& plan = fromRecord.plan(target, geometry.startX - fromOrigin.startX,
-                                                 geometry.startY - fromOrigin.startY,
-                                                 bus.dataRegister(machine.settings.port_base));
-        out.travel(geometry.startX, geometry.startY, fromOrigin.startX + target.x,
-                   fromOrigin.startY + target.y, plan.records.size());
         // On the real-time schedule the travel starts when the timeline does.
         if (!realTime) fromRecord.start();
     }
@@ -218,12 +195,13 @@ int main(int argc, char* argv[]) {
                                machine.settings.pen_settle_ms};
     const std::function<void()> startFromRecord = [&] { fromRecord.start(); };
     std::function<bool()> nextFile;
-    if (job && schedule.start) {
-        job->announceFirstPen();
-        nextFile = [&] { return job->startNext(); };
+    if (job && options.run) {
+        exclusive([&] { job->announcePen(); });
+        nextFile = [&] { return job->startNext() == NextFile::Started; };
     }
     std::optional<RunSession> session;
     if (realTime) session.emplace(*realTime, machine, motion, port, afterTick);
+    if (session && job && options.run) session->setJob(&*job);
     const RunEnd end =
         realTime ? runInRealTime(schedule, *session, *realTime, motion, bus,
                                  progressOnTerminal(machine, now),
@@ -248,5 +226,5 @@ int main(int argc, char* argv[]) {
             return kExitSvgNotWritten;
         }
     }
-    return allLoaded && (!job || job->allLoaded()) ? 0 : kExitLoadFailed;
+    return *allLoaded && (!job || job->allLoaded()) ? 0 : kExitLoadFailed;
 }
