@@ -113,6 +113,24 @@ TEST(SimJob, RefusesAFileThatIsNotTheOneTheJobNames) {
                   " is not the file the job was written for: its SHA-256 differs");
 }
 
+// A file the job names with its right SHA-256 that does not load ends the job there: the run
+// is stopped, not done, on the virtual clock and in real time alike.
+TEST(SimJob, AFileThatDoesNotLoadStopsTheJob) {
+    const ScratchDir dir;
+    const std::string job = writeJob(
+        dir, {{"a.mind", "PD+3,+4;", std::nullopt}, {"b.mind", "PD+3,+Q;", std::nullopt}});
+    for (const bool realTime : {false, true}) {
+        std::vector<std::string> args{"--run", job};
+        if (realTime) args.insert(args.begin(), "--realtime");
+        const SimResult result = runSim(args);
+        EXPECT_EQ(result.exitStatus, 1) << result.errors;
+        ASSERT_EQ(result.eventsNamed("end").size(), 1u);
+        EXPECT_EQ(result.eventsNamed("end")[0]["reason"], "stopped");
+        ASSERT_EQ(result.eventsNamed("load").size(), 2u);
+        EXPECT_EQ(result.eventsNamed("load")[1]["ok"], false);
+    }
+}
+
 TEST(SimJob, RunsAlone) {
     const ScratchDir dir;
     const std::string job = writeJob(dir, {{"a.mind", "PD+3,+4;", std::nullopt}});
