@@ -117,8 +117,8 @@ TEST(SimJob, RefusesAFileThatIsNotTheOneTheJobNames) {
 // is stopped, not done, on the virtual clock and in real time alike.
 TEST(SimJob, AFileThatDoesNotLoadStopsTheJob) {
     const ScratchDir dir;
-    const std::string job = writeJob(
-        dir, {{"a.mind", "PD+3,+4;", std::nullopt}, {"b.mind", "PD+3,+Q;", std::nullopt}});
+    const std::string job =
+        writeJob(dir, {{"a.mind", "PD+3,+4;", std::nullopt}, {"b.mind", "PD+3,+Q;", std::nullopt}});
     for (const bool realTime : {false, true}) {
         std::vector<std::string> args{"--run", job};
         if (realTime) args.insert(args.begin(), "--realtime");
