@@ -2,6 +2,7 @@
 // how long each one runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
