@@ -26,8 +26,9 @@ namespace steptrace {
 namespace {
 
 constexpr std::string_view kHeader = "steptrace-journal 1";
-constexpr std::size_t kMaxJournal = 64 * 1024;   // bytes; a real one is a few hundred
-constexpr std::int32_t kFarSteps = 100'000'000;  // beyond any plotter; checkJournalFits is exact
+constexpr std::size_t kMaxJournal = 64 * 1024;    // bytes; a real one is a few hundred
+constexpr std::int32_t kFarSteps = 100'000'000;   // beyond any plotter; checkJournalFits is exact
+constexpr std::int32_t kMaxJobFiles = 1'000'000;  // beyond any job a journal fits in
 
 [[noreturn]] void corrupt(const std::string& why) {
     throw JournalError(messages::journalUnreadable(why));
@@ -97,6 +98,19 @@ void makePrivateFolder(const std::filesystem::path& folder) {
     }
 }
 
+// The "job FILE FILES PATH" line: the plot file's place in its job.
+JournalJob jobPlace(std::vector<std::string_view>& lines, std::size_t& next) {
+    const std::string_view line = field(lines, next, "job");
+    const std::size_t first = line.find(' ');
+    const std::size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    if (second == std::string_view::npos || second + 1 >= line.size()) corrupt("bad job");
+    JournalJob job;
+    job.files = integer(line.substr(first + 1, second - first - 1), 1, kMaxJobFiles, "job");
+    job.file = integer(line.substr(0, first), 1, job.files, "job");
+    job.jobFile = line.substr(second + 1);
+    return job;
+}
+
 }  // namespace
 
 std::string journalPath(const char* xdgStateHome, const char* home) {
@@ -114,8 +128,12 @@ std::string journalText(const JournalSnapshot& snapshot) {
     char speed[32];
     const auto written = std::to_chars(speed, speed + sizeof speed, snapshot.speedFactor);
     std::ostringstream text;
-    text << kHeader << '\n'
-         << "file " << snapshot.plotFile << '\n'
+    text << kHeader << '\n';
+    if (snapshot.job) {
+        text << "job " << snapshot.job->file << ' ' << snapshot.job->files << ' '
+             << snapshot.job->jobFile << '\n';
+    }
+    text << "file " << snapshot.plotFile << '\n'
          << "sha256 " << snapshot.plotSha256 << '\n'
          << "speed " << std::string_view(speed, written.ptr - speed) << '\n'
          << "record " << snapshot.record << ' ' << snapshot.records << '\n'
@@ -138,6 +156,8 @@ JournalSnapshot parseJournal(std::string_view text) {
     std::size_t next = 1;
     JournalSnapshot snapshot;
 
+    if (next < lines.size() && lines[next].starts_with("job "))
+        snapshot.job = jobPlace(lines, next);
     snapshot.plotFile = field(lines, next, "file");
     snapshot.plotSha256 = field(lines, next, "sha256");
     if (snapshot.plotSha256.size() != 64 ||

@@ -15,6 +15,15 @@ namespace steptrace {
 
 enum class JournalState { Running, Paused, Stopped };
 
+// Where a job's run stands in its job: which of its plot files is running.
+struct JournalJob {
+    std::string jobFile;     // the job file's path
+    std::int32_t file = 1;   // the plot file running, 1..files
+    std::int32_t files = 1;  // how many plot files the job has
+
+    bool operator==(const JournalJob&) const = default;
+};
+
 struct JournalSnapshot {
     std::string plotFile;    // the plot file's path, as loaded
     std::string plotSha256;  // 64 lower-case hex digits
@@ -24,6 +33,7 @@ struct JournalSnapshot {
     std::int32_t headX = 0;    // the head, in steps from the plot's origin, as commanded
     std::int32_t headY = 0;
     JournalState state = JournalState::Running;
+    std::optional<JournalJob> job = std::nullopt;  // the job the plot file is of; none: alone
 
     bool operator==(const JournalSnapshot&) const = default;
 };

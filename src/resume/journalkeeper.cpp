@@ -20,7 +20,10 @@ JournalKeeper::JournalKeeper(std::string path) : path_(std::move(path)) {
 
 bool JournalKeeper::update(const JournalSnapshot& snapshot, std::int64_t nowMs) {
     if (written_ == snapshot) return false;
-    const bool stateChanged = !written_ || written_->state != snapshot.state;
+    // A job's next file is written at once: the live part then holds a run the old text does
+    // not name.
+    const bool stateChanged = !written_ || written_->state != snapshot.state ||
+                              written_->plotSha256 != snapshot.plotSha256;
     if (!stateChanged && nowMs - writtenMs_ < kIntervalMs) return false;
     // On the disk the live part is never older than the text: after a power cut it still
     // names the run's record, or one after it.

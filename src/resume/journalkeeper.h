@@ -1,5 +1,6 @@
 // Keeps the journal of the run in progress up to date without writing it at every record: at
-// most once a second while the run goes on, at once when it is paused or stopped, and not at
+// most once a second while the run goes on, at once when it is paused, stopped or goes on to a
+// job's next file, and not at
 // all once it has ended. Between two writes the journal's live part (livejournal.h), which the
 // run updates on every tick, says where the run stands.
 #pragma once

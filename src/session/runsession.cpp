@@ -42,7 +42,22 @@ void RunSession::start(const std::function<void()>& startRun) {
 }
 
 bool RunSession::running() const {
-    return !failed_ && !endReason(motion_);
+    return !failed_ && (penWait_ || !endReason(motion_));
+}
+
+std::optional<std::string> RunSession::penAwaited() const {
+    if (!penWait_ || !job_) return std::nullopt;
+    return job_->penAwaited();
+}
+
+void RunSession::continueAfterPenChange() {
+    schedule_.exclusive([&] {
+        if (!penWait_ || !running()) return;
+        penWait_ = false;
+        schedule_.resumeTimeline(std::chrono::microseconds(0));
+        job_->startLoaded();
+        endIfOver();
+    });
 }
 
 std::optional<std::int64_t> RunSession::pause() {
@@ -72,7 +87,7 @@ void RunSession::stop(bool liftPen) {
         if (!running()) return;
         const std::int32_t output = machine_.run.output_value;
         try {
-            if (liftPen && !paused_ && (output & kPenUp) == 0) {
+            if (liftPen && !paused_ && !penWait_ && (output & kPenUp) == 0) {
                 port_.outPort(machine_.settings.port_base,
                               static_cast<std::uint16_t>(output | kPenUp));
             }
@@ -81,16 +96,32 @@ void RunSession::stop(bool liftPen) {
             if (onFailure_) onFailure_(error.what());
         }
         motion_.stop();
+        penWait_ = false;
         endIfOver();
     });
 }
 
 void RunSession::endIfOver() {
-    if (failed_) {
-        finish("failed");
-    } else if (const std::optional<std::string_view> reason = endReason(motion_)) {
-        finish(*reason);
+    if (const std::optional<std::string_view> reason = reasonToEnd()) finish(*reason);
+}
+
+// Why the run ends now, if it does; a job's file that is done hands over to the next one
+// first, and a pen change holds the run without ending it.
+std::optional<std::string_view> RunSession::reasonToEnd() {
+    if (failed_) return "failed";
+    if (penWait_) return std::nullopt;
+    std::optional<std::string_view> reason = endReason(motion_);
+    while (reason == "done" && job_) {
+        const NextFile next = job_->startNext();
+        if (next == NextFile::PenChange) {
+            penWait_ = true;
+            schedule_.holdTimeline();
+            return std::nullopt;
+        }
+        reason = endReason(motion_);
+        if (next == NextFile::Over) break;
     }
+    return reason;
 }
 
 void RunSession::endWith(std::string_view reason) {

@@ -20,6 +20,7 @@
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
+#include "session/jobrun.h"
 #include "session/runend.h"
 #include "timing/realtimeschedule.h"
 
@@ -51,6 +52,15 @@ public:
     // step and direction lines keep their levels; then "stop" releases the port. A failed pen-up
     // write goes to the failure report and ends the run "failed".
     void stop(bool liftPen);
+    // A job's files run one after another: when one is done the next starts at that very
+    // moment, or, at a pen change that waits for the operator, the timeline is held until
+    // continueAfterPenChange. Before start().
+    void setJob(JobRun* job) { job_ = job; }
+    // The pen the run waits for, when it does. Inside an exclusive action.
+    std::optional<std::string> penAwaited() const;
+    // The operator has put the pen in: the held file starts and the timeline goes on. From the
+    // caller's thread; nothing when no pen change holds the run.
+    void continueAfterPenChange();
     // Reports a port access of the session's own that failed (inside an exclusive action).
     void setOnFailure(std::function<void(const std::string& message)> onFailure);
 
@@ -68,6 +78,7 @@ public:
 
 private:
     void finish(std::string_view reason);
+    std::optional<std::string_view> reasonToEnd();
 
     RealTimeSchedule& schedule_;
     Machine& machine_;
@@ -75,8 +86,10 @@ private:
     PortAccess& port_;
     std::function<void()> afterTick_;
     std::function<void(const std::string&)> onFailure_;
-    bool paused_ = false;  // only on the caller's thread
-    bool failed_ = false;  // inside exclusive actions: a command's own port access failed
+    JobRun* job_ = nullptr;
+    bool penWait_ = false;  // inside exclusive actions: a pen change holds the timeline
+    bool paused_ = false;   // only on the caller's thread
+    bool failed_ = false;   // inside exclusive actions: a command's own port access failed
 
     std::mutex mutex_;
     std::condition_variable ended_;

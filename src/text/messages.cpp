@@ -547,9 +547,18 @@ std::string jobWithoutPlots() {
     return "the job names no plot file";
 }
 
-std::string jobNotPlottedHere(std::string_view path) {
-    return std::string(path) +
-           " is a job: steptrace-plot plots one plot file (steptrace-sim runs a job)";
+std::string jobRunsAlone() {
+    return "a job runs alone: no other plot file with it";
+}
+
+std::string penChangeResumeOrStop(std::string_view pen, std::size_t file, std::size_t files) {
+    return "Pen change before file " + std::to_string(file) + " of " + std::to_string(files) +
+           ": put in the pen " + std::string(pen) + ". Resume or stop? [r/s] ";
+}
+
+std::string notAFileOfTheJob(std::int32_t file, std::size_t files) {
+    return "--from-record " + std::to_string(file) + ":K is not a file of the job (1.." +
+           std::to_string(files) + ")";
 }
 
 std::string jobPlotChanged(std::string_view path) {

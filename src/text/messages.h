@@ -208,8 +208,13 @@ std::string jobPenAfterPen();
 std::string jobPenAfterLastPlot();
 std::string jobControlCharacter();
 std::string jobWithoutPlots();
-// steptrace-plot given a job, which it does not run.
-std::string jobNotPlottedHere(std::string_view path);
+// A job given with other plot files.
+std::string jobRunsAlone();
+// The question at a pen change of a job: "Pen change before file 2 of 3: put in the pen red.
+// Resume or stop? [r/s] ".
+std::string penChangeResumeOrStop(std::string_view pen, std::size_t file, std::size_t files);
+// A job's file number outside the job: "--from-record F:K is not a file of the job (1..n)".
+std::string notAFileOfTheJob(std::int32_t file, std::size_t files);
 // A plot file of a job that is no longer the file the job was written for.
 std::string jobPlotChanged(std::string_view path);
 

@@ -14,6 +14,7 @@
 
 #include "common/ppdevstandin.h"
 #include "common/twinbytes.h"
+#include "jobfolder.h"
 #include "plotfolder.h"
 #include "plotrunner.h"
 #include "plotter/plottermodel.h"
@@ -130,6 +131,74 @@ TEST(PlotToolKillAndContinue, TheContinuedRunLandsOnTheFullRunsSteps) {
         EXPECT_GE(killedRun.penDown.size() + continued.penDown.size(), steps.size());
         EXPECT_EQ(std::make_pair(continued.x, continued.y), std::make_pair(full.x, full.y));
     }
+}
+
+// The same in the middle of a job's second file: the journal names the job, the file within it
+// and that file's SHA-256, and the continued run goes on from that file's record.
+TEST(PlotToolKillAndContinue, InAJobsSecondFileTheJournalNamesTheFile) {
+    PlotFolder folder;
+    const std::string first = "PD+40,+0;PD+0,-25;";
+    const std::string job = writeJob(
+        folder.path(), {{"first.mind", first, std::nullopt}, {"second.mind", kPlot, std::nullopt}});
+    const Replay full = replay(simWrites({"--speed", "high", job}), 4000, 3000);
+    const long firstMs = runMs(folder.plotFile(first));
+    const long secondMs = runMs(folder.plotFile(kPlot));
+    ASSERT_GT(secondMs, 2000);
+    std::random_device seed;
+    const unsigned seedValue = seed();
+    std::mt19937 random(seedValue);
+    // Between a tenth and nine tenths of the second file.
+    const auto killAfter = std::chrono::milliseconds(
+        firstMs + secondMs / 10 +
+        static_cast<long>(random() % static_cast<unsigned>(secondMs * 8 / 10)));
+    SCOPED_TRACE("seed " + std::to_string(seedValue) + ", killed after " +
+                 std::to_string(killAfter.count()) + " ms");
+    test::PpdevStandin standin;
+    const PlotSetup setup{.stateHome = folder.stateHome()};
+    std::optional<std::chrono::steady_clock::time_point> firstWrite;
+    const PlotResult killed = runPlot(
+        {"--device", standin.path(), "--speed", "high", job},
+        [&](int pid) {
+            if (!firstWrite && !standin.dataWritten().empty())
+                firstWrite = std::chrono::steady_clock::now();
+            if (firstWrite && std::chrono::steady_clock::now() - *firstWrite >= killAfter)
+                ::kill(pid, SIGKILL);
+        },
+        setup);
+    ASSERT_EQ(killed.exitStatus, 128 + SIGKILL) << killed.errors;
+    const std::vector<int> before = standin.dataWritten();
+    const Replay killedRun = replay(before, 4000, 3000);
+    const std::optional<JournalSnapshot> journal =
+        readJournal(journalPath(setup.stateHome.c_str(), nullptr));
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->job);
+    EXPECT_EQ(journal->job->jobFile, job);
+    EXPECT_EQ(journal->job->file, 2);
+    EXPECT_EQ(journal->job->files, 2);
+    EXPECT_EQ(journal->plotFile, folder.path() + "/second.mind");
+    EXPECT_EQ(journal->plotSha256, sha256Of(kPlot));
+    EXPECT_EQ(journal->headX, killedRun.x - 4000);
+    EXPECT_EQ(journal->headY, killedRun.y - 3000);
+
+    const PlotResult second = runPlot(
+        {"--device", standin.path(), "--speed", "high", "--from-record",
+         std::to_string(journal->job->file) + ":" + std::to_string(journal->record), "--head",
+         std::to_string(journal->headX) + "," + std::to_string(journal->headY), job},
+        {}, setup);
+    ASSERT_EQ(second.exitStatus, 0) << second.errors;
+    const std::vector<int> all = standin.dataWritten();
+    const Replay continued = replay(
+        std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end()),
+        killedRun.x, killedRun.y);
+    const std::vector<Step>& steps = full.penDown;
+    ASSERT_LE(killedRun.penDown.size(), steps.size());
+    EXPECT_TRUE(std::equal(killedRun.penDown.begin(), killedRun.penDown.end(), steps.begin()));
+    ASSERT_LE(continued.penDown.size(), steps.size());
+    EXPECT_TRUE(std::equal(continued.penDown.begin(), continued.penDown.end(),
+                           steps.end() - static_cast<std::ptrdiff_t>(continued.penDown.size())))
+        << "the continued run drew off the full run's line";
+    EXPECT_GE(killedRun.penDown.size() + continued.penDown.size(), steps.size());
+    EXPECT_EQ(std::make_pair(continued.x, continued.y), std::make_pair(full.x, full.y));
 }
 
 }  // namespace

@@ -96,17 +96,6 @@ TEST_F(PlotTool, SigtermStopsWithThePenUpAndThePortReleased) {
     EXPECT_EQ(result.eventsNamed("end")[0]["reason"], "stopped");
 }
 
-// A job is not read as a plot file (it would load as empty records): refused before any port.
-TEST_F(PlotTool, RefusesAJob) {
-    const std::string job = plotFile("steptrace-job 1\nplot " + std::string(64, 'a') + " a.mind\n");
-    const PlotResult result = runPlot({"--simulated", job});
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(result.errors.rfind("steptrace-plot: " + messages::jobNotPlottedHere(job) + "\n", 0),
-              0u)
-        << result.errors;
-    EXPECT_TRUE(result.events.empty());
-}
-
 struct FaultCase {
     const char* name;
     const char* fault;

@@ -24,6 +24,8 @@ public:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
+    // The folder itself.
+    const std::string& path() const { return dir_; }
     // $XDG_STATE_HOME for the child.
     std::string stateHome() const { return dir_ + "/state"; }
 

@@ -80,6 +80,34 @@ TEST(Journal, WrittenAtomicallyAndReadBack) {
     EXPECT_EQ(readJournal(path), std::nullopt);
 }
 
+JournalSnapshot jobSample() {
+    JournalSnapshot snapshot = sample();
+    snapshot.job = JournalJob{"/home/pat/plots/two pens.job", 2, 3};
+    return snapshot;
+}
+
+// A job's run: the job line comes first, with the file's place in the job and the job's path
+// last, so that it may hold blanks; the file line names the file within it.
+TEST(Journal, AJobsRunNamesTheJobAndTheFileWithinIt) {
+    const std::string text =
+        "steptrace-journal 1\n"
+        "job 2 3 /home/pat/plots/two pens.job\n"
+        "file /home/pat/plots/a square.mind\n"
+        "sha256 " +
+        std::string(64, 'a') +
+        "\n"
+        "speed 0.6\n"
+        "record 17 240\n"
+        "head -35 1203\n"
+        "state paused\n";
+    EXPECT_EQ(journalText(jobSample()), text);
+    EXPECT_EQ(parseJournal(text), jobSample());
+    Scratch dir;
+    const std::string path = (dir.path() / "journal").string();
+    writeJournal(path, jobSample());
+    EXPECT_EQ(readJournal(path), jobSample());
+}
+
 TEST(Journal, AFolderThatCannotBeMadeIsAnError) {
     Scratch dir;
     const std::string blocker = dir.file("plain-file");
@@ -113,6 +141,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 const std::string good = journalText(sample());
+const std::string goodJob = journalText(jobSample());
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CorruptJournal,
@@ -138,7 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
         Corrupt{"NoFile", replaced(good, "file /home/pat/plots/a square.mind", "file ")},
         Corrupt{"NulByte", replaced(good, "square", std::string("squ\0re", 6))},
         Corrupt{"CarriageReturns", replaced(good, "\nstate", "\r\nstate")},
-        Corrupt{"TooLong", good + std::string(70000, 'x') + "\n"}));
+        Corrupt{"TooLong", good + std::string(70000, 'x') + "\n"},
+        Corrupt{"JobFileBeyondCount", replaced(goodJob, "job 2 3", "job 4 3")},
+        Corrupt{"JobFileZero", replaced(goodJob, "job 2 3", "job 0 3")},
+        Corrupt{"JobWithoutPath",
+                replaced(goodJob, "job 2 3 /home/pat/plots/two pens.job", "job 2 3")},
+        Corrupt{"JobEmptyPath",
+                replaced(goodJob, "job 2 3 /home/pat/plots/two pens.job", "job 2 3 ")},
+        Corrupt{"JobOneNumber", replaced(goodJob, "job 2 3 ", "job 2 ")},
+        Corrupt{"JobAfterFile",
+                replaced(replaced(goodJob, "job 2 3 /home/pat/plots/two pens.job\n", ""), "sha256",
+                         "job 2 3 /x.job\nsha256")}));
 
 // Random damage to a good journal: it is read as some journal, or refused with a JournalError;
 // nothing else comes out.

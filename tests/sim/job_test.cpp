@@ -2,9 +2,12 @@
 // every file stepping as it does alone, and a job that is not what it says refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "job/jobfile.h"
 #include "resume/sha256.h"
 #include "simrunner.h"
+#include "text/messages.h"
 
 namespace steptrace::simtest {
 namespace {
@@ -111,11 +114,103 @@ TEST(SimJob, RefusesAFileThatIsNotTheOneTheJobNames) {
                   " is not the file the job was written for: its SHA-256 differs");
 }
 
-TEST(SimJob, RunsAloneOnTheVirtualClock) {
+// A file the job names with its right SHA-256 that does not load ends the job there: the run
+// is stopped, not done, on the virtual clock and in real time alike.
+TEST(SimJob, AFileThatDoesNotLoadStopsTheJob) {
+    const ScratchDir dir;
+    const std::string job =
+        writeJob(dir, {{"a.mind", "PD+3,+4;", std::nullopt}, {"b.mind", "PD+3,+Q;", std::nullopt}});
+    for (const bool realTime : {false, true}) {
+        std::vector<std::string> args{"--run", job};
+        if (realTime) args.insert(args.begin(), "--realtime");
+        const SimResult result = runSim(args);
+        EXPECT_EQ(result.exitStatus, 1) << result.errors;
+        ASSERT_EQ(result.eventsNamed("end").size(), 1u);
+        EXPECT_EQ(result.eventsNamed("end")[0]["reason"], "stopped");
+        ASSERT_EQ(result.eventsNamed("load").size(), 2u);
+        EXPECT_EQ(result.eventsNamed("load")[1]["ok"], false);
+    }
+}
+
+TEST(SimJob, RunsAlone) {
     const ScratchDir dir;
     const std::string job = writeJob(dir, {{"a.mind", "PD+3,+4;", std::nullopt}});
-    EXPECT_EQ(runSim({"--run", "--realtime", job}).exitStatus, 2);
     EXPECT_EQ(runSim({"--run", job, dir.write("b.mind", "PD+1,+1;")}).exitStatus, 2);
+}
+
+// Three files, two pen changes, one file that leaves a step line high.
+std::string threePens(const ScratchDir& dir) {
+    return writeJob(dir, {{"a.mind", "PD+3,+4;", "red"},
+                          {"b.mind", "PD+2,+0;", std::nullopt},
+                          {"c.mind", "PD+30,+12;PU-5,+5;", "blue"}});
+}
+
+class SimJobRealTime : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+// The real-time run of a job prints the virtual run's lines, the same and in the same order
+// (the loads, the pen changes, every write, the end), then its timing.
+TEST_P(SimJobRealTime, PrintsTheVirtualRunThenItsTiming) {
+    const ScratchDir dir;
+    std::vector<std::string> args = GetParam();
+    args.push_back(threePens(dir));
+    const SimResult virtualRun = runSim(args);
+    args.insert(args.begin(), "--realtime");
+    const SimResult realRun = runSim(args);
+    ASSERT_EQ(virtualRun.exitStatus, 0) << virtualRun.errors;
+    ASSERT_EQ(realRun.exitStatus, 0) << realRun.errors;
+
+    // From the start both pens are named, from the third file its pen alone.
+    const bool fromThird = std::find(args.begin(), args.end(), "3:1") != args.end();
+    EXPECT_EQ(virtualRun.eventsNamed("pen-change").size(), fromThird ? 1u : 2u);
+    ASSERT_EQ(realRun.lines.size(), virtualRun.lines.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(realRun.lines.begin(), realRun.lines.end() - 1),
+              virtualRun.lines);
+    EXPECT_EQ(realRun.events.back()["event"], "timing");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SimJobRealTime,
+    ::testing::Values(std::vector<std::string>{"--run", "--trace", "--summary"},
+                      std::vector<std::string>{"--run", "--trace", "--from-record", "3:1"}));
+
+// From a file's record: the head travels to where that record starts in the whole job, and the
+// run draws the rest of the job: it ends where the whole job ends, having drawn all but what
+// the files before it draw (worked from the first file alone: the second file's first record
+// is pen up).
+TEST(SimJob, RunsFromAFilesRecord) {
+    const ScratchDir dir;
+    const std::string first = "PD+3,+4;PD+5,-2;";
+    const std::string job = writeJob(
+        dir, {{"a.mind", first, std::nullopt}, {"b.mind", "PU+5,+0;PD+0,+6;", std::nullopt}});
+    const json whole = runSim({"--run", "--summary", job}).events.back();
+    const json alone = runSim({"--run", "--summary", dir.write("alone.mind", first)}).events.back();
+    const SimResult from = runSim({"--run", "--summary", "--from-record", "2:2", job});
+
+    ASSERT_EQ(from.exitStatus, 0) << from.errors;
+    const json& summary = from.events.back();
+    EXPECT_EQ(summary["x"], whole["x"]);
+    EXPECT_EQ(summary["y"], whole["y"]);
+    EXPECT_EQ(summary["pen_down_steps"],
+              whole["pen_down_steps"].get<int>() - alone["pen_down_steps"].get<int>());
+    EXPECT_EQ(summary["lost_steps"], 0);
+}
+
+TEST(SimJob, RefusesARecordOrFileTheJobDoesNotHave) {
+    const ScratchDir dir;
+    const std::string job = writeJob(
+        dir, {{"a.mind", "PD+3,+4;", std::nullopt}, {"b.mind", "PD+1,+1;PD+2,+2;", std::nullopt}});
+    const std::string plot = dir.write("c.mind", "PD+3,+4;");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--run", "--from-record", "3:1", job}, messages::notAFileOfTheJob(3, 2)},
+        {{"--run", "--from-record", "2:3", job}, messages::notARecordOfThePlot(3, 2)},
+        {{"--run", "--from-record", "2:1", plot}, messages::notAFileOfTheJob(2, 1)},
+        {{"--run", "--from-record", "0:1", job}, "bad value '0:1' for --from-record (K or F:K)"},
+        {{"--run", "--from-record", "1:", job}, "bad value '1:' for --from-record (K or F:K)"}};
+    for (const auto& [args, message] : cases) {
+        const SimResult result = runSim(args);
+        EXPECT_EQ(result.exitStatus, 2) << message;
+        EXPECT_EQ(result.errors.rfind("steptrace-sim: " + message + "\n", 0), 0u) << result.errors;
+    }
 }
 
 }  // namespace

@@ -35,6 +35,15 @@ std::int32_t numberOf(std::string_view text, std::string_view option) {
     return number;
 }
 
+// "k", or "f:k" for a job's file f.
+RecordPlace recordPlaceOf(const std::string& text) {
+    if (text.find(':') == std::string::npos && numberOf(text, "--from-record") < 1)
+        throw UsageError("bad number '" + text + "' for --from-record");
+    const std::optional<RecordPlace> place = parseRecordPlace(text);
+    if (!place) throw UsageError("bad value '" + text + "' for --from-record (K or F:K)");
+    return *place;
+}
+
 HeadPosition headOf(std::string_view text) {
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos)
@@ -76,9 +85,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.speed = value();
             options.speedFactor = speedFactorOf(*options.speed);
         } else if (arg == "--from-record") {
-            options.fromRecord = numberOf(value(), arg);
-            if (*options.fromRecord < 1)
-                throw UsageError("bad number '" + args[i] + "' for --from-record");
+            options.fromRecord = recordPlaceOf(value());
         } else if (arg == "--head") {
             options.head = headOf(value());
             headGiven = true;
@@ -104,14 +111,14 @@ Options parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-std::string continueCommand(const Options& options, std::int32_t record, HeadPosition head) {
+std::string continueCommand(const Options& options, const RecordPlace& from, HeadPosition head) {
     std::string command = "steptrace-plot";
     if (options.port) command += " --port " + *options.port;
     if (options.device) command += " --device " + shellWord(*options.device);
     if (options.speed) command += " --speed " + *options.speed;
     if (options.simulated) command += " --simulated";
     if (options.dirSetupUs != 0) command += " --dir-setup-us " + std::to_string(options.dirSetupUs);
-    command += " --from-record " + std::to_string(record);
+    command += " --from-record " + recordPlaceText(from);
     if (head.x != 0 || head.y != 0)
         command += " --head " + std::to_string(head.x) + "," + std::to_string(head.y);
     std::error_code failed;

@@ -25,12 +25,14 @@ std::string progressLine(const ProgressFigures& f) {
         f.totalMs > 0 ? std::clamp(static_cast<double>(f.virtualMs) / f.totalMs, 0.0, 1.0) : 1.0;
     const int filled = static_cast<int>(done * kBarWidth);
     std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  " %3d%%  record %d of %d  %s elapsed  %s left  late max %.1f ms",
-                  static_cast<int>(done * 100), f.record, f.records, minutes(f.elapsedMs).c_str(),
-                  minutes(std::max<std::int64_t>(f.totalMs - f.virtualMs, 0)).c_str(),
-                  static_cast<double>(f.lateMaxUs) / 1000.0);
+    char file[64] = "";
+    if (f.files > 1) std::snprintf(file, sizeof file, "file %zu of %zu \u00b7 ", f.file, f.files);
+    char text[224];
+    std::snprintf(
+        text, sizeof text, " %3d%%  %srecord %d of %d  %s elapsed  %s left  late max %.1f ms",
+        static_cast<int>(done * 100), file, f.record, f.records, minutes(f.elapsedMs).c_str(),
+        minutes(std::max<std::int64_t>(f.totalMs - f.virtualMs, 0)).c_str(),
+        static_cast<double>(f.lateMaxUs) / 1000.0);
     return line + text;
 }
 

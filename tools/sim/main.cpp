@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "job/jobread.h"
-#include "jobfiles.h"
 #include "motion/machine.h"
 #include "motion/motioncontrol.h"
 #include "motion/portaccess.h"
@@ -27,7 +25,10 @@
 #include "report/plotloads.h"
 #include "report/tracingport.h"
 #include "resume/startfromrecord.h"
-#include "session/checkedjob.h"
+#include "runload.h"
+#include "session/jobrun.h"
+#include "session/jobtwins.h"
+#include "session/runsource.h"
 #include "text/messages.h"
 #include "text/outputfiles.h"
 #include "timing/realtimeschedule.h"
@@ -41,7 +42,8 @@ constexpr const char* kUsage =
     "                     [--run] [--realtime] [--trace] [--until MS] [--stop-at MS]\n"
     "                     [--status T=V[,T=V...]] [--plotter W,H,X0,Y0] [--summary]\n"
     "                     [--svg FILE] [--pause-at MS --resume-at MS]...\n"
-    "                     [--from-record K [--origin X,Y]] [--dir-setup-us N] PLOTFILE... | JOB\n";
+    "                     [--from-record K|F:K [--origin X,Y]] [--dir-setup-us N]\n"
+    "                     PLOTFILE... | JOB\n";
 
 constexpr int kExitLoadFailed = 1;
 constexpr int kExitUsage = 2;
@@ -55,6 +57,48 @@ void writeSvgFile(const std::string& file, const steptrace::PathRecorder& record
     steptrace::StagedFiles files;
     files.stage(file, svg.str());
     files.commit();
+}
+
+// Writes the drawing; false, said on standard error, when it could not be written.
+bool drawingWritten(const std::string& file, const steptrace::PathRecorder& recorder,
+                    const steptrace::PlotterModel& plotter) {
+    try {
+        writeSvgFile(file, recorder, plotter);
+    } catch (const steptrace::OutputError& error) {
+        std::cerr << "steptrace-sim: " << steptrace::messages::cannotWritePlot(file, error.what())
+                  << '\n';
+        return false;
+    }
+    return true;
+}
+
+// How the real-time run kept its schedule, after the progress line when there is one.
+void printTiming(const steptrace::RealTimeSchedule& schedule, steptrace::report::JsonlWriter& out) {
+    if (::isatty(STDERR_FILENO)) std::cerr << '\n';
+    out.timing(schedule.report());
+    std::cout.flush();
+}
+
+// The presses and changes the options script; "Start plotter" at 0 unless the run starts from
+// a record.
+steptrace::sim::RunSchedule scheduleOf(const steptrace::sim::Options& options,
+                                       std::int32_t penSettleMs) {
+    return {options.run && !options.fromRecord,
+            options.statusChanges,
+            options.stopAt,
+            options.until,
+            options.pauses,
+            penSettleMs};
+}
+
+// The settings as the activation reset leaves them, then the menu choices.
+steptrace::Machine machineFor(const steptrace::sim::Options& options) {
+    steptrace::Machine machine;
+    machine.settings.activationReset();
+    if (options.speedFactor) machine.settings.speed_factor = *options.speedFactor;
+    if (options.portBase) machine.settings.port_base = *options.portBase;
+    machine.settings.dir_setup_us = options.dirSetupUs;
+    return machine;
 }
 
 // The drawing's file, checked before the run: not a plot file of the run, and a file that can
@@ -73,14 +117,29 @@ std::optional<std::string> svgFileRefused(const steptrace::sim::Options& options
     return std::nullopt;
 }
 
+// Whether the drawing's file can be written, said on standard error when not; a run cut short
+// then leaves no temporary drawing behind.
+bool svgFileAccepted(const steptrace::sim::Options& options) {
+    if (const std::optional<std::string> refused = svgFileRefused(options)) {
+        std::cerr << "steptrace-sim: " << *refused << '\n';
+        return false;
+    }
+    steptrace::removeStagedFilesOnSignals();
+    return true;
+}
+
 // Progress of a real-time run on a terminal: the record and the time on the timeline, on one
 // line that rewrites itself. Nothing when standard error is not a terminal.
 std::function<void()> progressOnTerminal(const steptrace::Machine& machine,
+                                         const std::optional<steptrace::JobRun>& job,
                                          std::function<std::int64_t()> nowMs) {
     if (!::isatty(STDERR_FILENO)) return {};
-    return [&machine, nowMs = std::move(nowMs)] {
+    return [&machine, &job, nowMs = std::move(nowMs)] {
         const steptrace::RecordTable& table = machine.plot.table;
-        std::cerr << "\rrecord " << table.cursor.index() + 1 << " of " << table.end_position << ", "
+        std::cerr << '\r';
+        if (job && job->files() > 1)
+            std::cerr << "file " << job->current() + 1 << " of " << job->files() << " \u00b7 ";
+        std::cerr << "record " << table.cursor.index() + 1 << " of " << table.end_position << ", "
                   << nowMs() / 1000.0 << " s" << std::flush;
     };
 }
@@ -100,22 +159,9 @@ int main(int argc, char* argv[]) {
         std::cerr << "steptrace-sim: " << error.what() << '\n' << kUsage;
         return kExitUsage;
     }
-    if (options.svgFile) {
-        if (const std::optional<std::string> refused = svgFileRefused(options)) {
-            std::cerr << "steptrace-sim: " << *refused << '\n';
-            return kExitSvgNotWritten;
-        }
-        // A run cut short leaves no temporary drawing behind.
-        removeStagedFilesOnSignals();
-    }
+    if (options.svgFile && !svgFileAccepted(options)) return kExitSvgNotWritten;
     JsonlWriter out(std::cout);
-
-    // The settings as the activation reset leaves them, then the menu choices.
-    Machine machine;
-    machine.settings.activationReset();
-    if (options.speedFactor) machine.settings.speed_factor = *options.speedFactor;
-    if (options.portBase) machine.settings.port_base = *options.portBase;
-    machine.settings.dir_setup_us = options.dirSetupUs;
+    Machine machine = machineFor(options);
 
     // Poll first, then X, then Y: the clock runs timers due at the same millisecond in the
     // order they were made. With --realtime the same clock's ticks are released at real times,
@@ -149,57 +195,25 @@ int main(int argc, char* argv[]) {
     // Loads as "Load file" does: with the status poll possibly ticking already, inside an
     // exclusive action on the real-time schedule.
     LoadDisplay display;
-    bool allLoaded = false;
-    std::optional<JobFiles> job;
-    if (std::any_of(options.plotFiles.begin(), options.plotFiles.end(), job::isJobFile)) {
-        const std::string& path = options.plotFiles.front();
-        if (options.plotFiles.size() > 1 || options.realtime || options.fromRecord) {
-            std::cerr << "steptrace-sim: a job runs alone, on the virtual clock, from its start\n"
-                      << kUsage;
-            return kExitUsage;
-        }
-        try {
-            job.emplace(readCheckedJob(path), options.records, machine, motion, display, out, now);
-        } catch (const std::runtime_error& error) {  // JobError or FileError
-            out.loadFailed(path, display, error.what());
-            return kExitLoadFailed;
-        }
-        allLoaded = options.run ? job->loadFirst() : job->loadAll();
-    } else {
-        const auto load = [&] {
-            allLoaded =
-                loadPlots(options.plotFiles, options.records, machine, motion, display, out);
-        };
-        realTime ? realTime->exclusive(load) : load();
-    }
-
+    const auto exclusive = [&](const std::function<void()>& action) {
+        realTime ? realTime->exclusive(action) : action();
+    };
+    std::optional<JobRun> job;
     // A run from a record: the twin, from the plot's origin, says where the record starts.
     StartFromRecord fromRecord(realTime ? realTime->clock() : clock, motion,
                                {*pollTimer, *xTimer, *yTimer}, machine.settings.pen_settle_ms);
-    if (options.fromRecord) {
-        const std::int32_t records = recordCount(machine.plot.table);
-        if (*options.fromRecord > records) {
-            std::cerr << "steptrace-sim: --from-record " << *options.fromRecord
-                      << " is not a record of the plot (1.." << records << ")\n"
-                      << kUsage;
-            return kExitUsage;
-        }
-        const PlotterGeometry& geometry = plotter.geometry();
-        PlotterGeometry fromOrigin = geometry;
-        if (options.origin) {
-            fromOrigin.startX = options.origin->x;
-            fromOrigin.startY = options.origin->y;
-        }
-        const RecordStart target =
-            recordStartAt(runTwin(machine, fromOrigin), recordPosition(*options.fromRecord));
-        const TravelPlan& plan = fromRecord.plan(target, geometry.startX - fromOrigin.startX,
-                                                 geometry.startY - fromOrigin.startY,
-                                                 bus.dataRegister(machine.settings.port_base));
-        out.travel(geometry.startX, geometry.startY, fromOrigin.startX + target.x,
-                   fromOrigin.startY + target.y, plan.records.size());
-        // On the real-time schedule the travel starts when the timeline does.
-        if (!realTime) fromRecord.start();
+    std::optional<bool> allLoaded;
+    try {
+        allLoaded = loadRun(options, machine, motion, display, out, now, exclusive, job);
+        if (allLoaded && options.fromRecord)
+            planFromRecord(options, machine, plotter.geometry(), bus, job, fromRecord, out);
+    } catch (const UsageError& error) {
+        std::cerr << "steptrace-sim: " << error.what() << '\n' << kUsage;
+        return kExitUsage;
     }
+    if (!allLoaded) return kExitLoadFailed;
+    // On the real-time schedule the travel starts when the timeline does.
+    if (options.fromRecord && !realTime) fromRecord.start();
 
     // A straight piece of the drawing ends with its record, as in the twin.
     const Position& cursor = machine.plot.table.cursor;
@@ -210,43 +224,24 @@ int main(int argc, char* argv[]) {
         recorder.markBoundary();
         recordRunning = cursor.index();
     };
-    const RunSchedule schedule{options.run && !options.fromRecord,
-                               options.statusChanges,
-                               options.stopAt,
-                               options.until,
-                               options.pauses,
-                               machine.settings.pen_settle_ms};
-    const std::function<void()> startFromRecord = [&] { fromRecord.start(); };
-    std::function<bool()> nextFile;
-    if (job && schedule.start) {
-        job->announceFirstPen();
-        nextFile = [&] { return job->startNext(); };
-    }
-    std::optional<RunSession> session;
-    if (realTime) session.emplace(*realTime, machine, motion, port, afterTick);
-    const RunEnd end =
-        realTime ? runInRealTime(schedule, *session, *realTime, motion, bus,
-                                 progressOnTerminal(machine, now),
-                                 options.fromRecord ? startFromRecord : std::function<void()>())
-                 : runVirtually(schedule, clock, motion, bus, afterTick, nextFile);
+    const RunSchedule schedule = scheduleOf(options, machine.settings.pen_settle_ms);
+    JobRun* const jobRun = job && options.run ? &*job : nullptr;
+    if (jobRun) exclusive([&] { jobRun->announcePen(); });
     // Nothing is released after the run; the rest reads what it left.
-    if (realTime) realTime->shutDown();
+    const RunEnd end =
+        realTime ? runInRealTime(
+                       schedule, *realTime, machine, motion, port, bus,
+                       {afterTick, jobRun, progressOnTerminal(machine, job, now),
+                        options.fromRecord ? [&] { fromRecord.start(); } : std::function<void()>()})
+                 : runVirtually(schedule, clock, motion, bus, afterTick,
+                                [&] { return jobRun && jobRun->startNext() == NextFile::Started; });
     out.end(end.time, end.reason, bus.writeCount(), cursor.index());
     if (options.summary) out.summary(plotter);
-    if (realTime) {
-        if (::isatty(STDERR_FILENO)) std::cerr << '\n';
-        out.timing(realTime->report());
-    }
+    if (realTime) printTiming(*realTime, out);
     std::cout.flush();
     if (options.svgFile) {
         recorder.markBoundary();
-        try {
-            writeSvgFile(*options.svgFile, recorder, plotter);
-        } catch (const OutputError& error) {
-            std::cerr << "steptrace-sim: "
-                      << messages::cannotWritePlot(*options.svgFile, error.what()) << '\n';
-            return kExitSvgNotWritten;
-        }
+        if (!drawingWritten(*options.svgFile, recorder, plotter)) return kExitSvgNotWritten;
     }
-    return allLoaded && (!job || job->allLoaded()) ? 0 : kExitLoadFailed;
+    return *allLoaded && (!job || job->allLoaded()) ? 0 : kExitLoadFailed;
 }

@@ -118,6 +118,17 @@ std::vector<PausePair> pausePairs(const std::vector<std::int64_t>& pauses,
     return pairs;
 }
 
+// "k", or "f:k" for a job's file f.
+RecordPlace recordPlaceOf(const std::string& text) {
+    if (text.find(':') == std::string::npos) {
+        const std::int64_t record = parseNumber(text, Position::kCapacity, "--from-record");
+        if (record < 1) throw UsageError("bad number '0' for --from-record");
+    }
+    const std::optional<RecordPlace> place = parseRecordPlace(text);
+    if (!place) throw UsageError("bad value '" + text + "' for --from-record (K or F:K)");
+    return *place;
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -159,9 +170,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--resume-at") {
             resumes.push_back(parseNumber(value(), kMaxTime, "--resume-at"));
         } else if (arg == "--from-record") {
-            const std::int64_t record = parseNumber(value(), Position::kCapacity, "--from-record");
-            if (record < 1) throw UsageError("bad number '0' for --from-record");
-            options.fromRecord = static_cast<std::int32_t>(record);
+            options.fromRecord = recordPlaceOf(value());
         } else if (arg == "--origin") {
             options.origin = originOf(value());
         } else if (arg == "--dir-setup-us") {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plotter/plottermodel.h"
+#include "session/recordplace.h"
 
 namespace steptrace::sim {
 
@@ -50,7 +51,7 @@ struct Options {
     std::optional<std::string> svgFile;       // where to write the drawing
     std::vector<std::string> plotFiles;       // in load order, as given
     std::vector<PausePair> pauses;            // in time order, each after the last resume
-    std::optional<std::int32_t> fromRecord;   // run from this record (1..n) instead of 1
+    std::optional<RecordPlace> fromRecord;    // run from this record ("k", or "f:k" in a job)
     std::optional<PlotOrigin> origin;         // the plot's origin; the plotter's start if none
     std::int32_t dirSetupUs = 0;              // µs a changed direction leads its step edge
 

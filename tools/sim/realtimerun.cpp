@@ -4,12 +4,15 @@
 #include <chrono>
 
 #include "motion/scheduledpause.h"
+#include "session/runsession.h"
 
 namespace steptrace::sim {
 
-RunEnd runInRealTime(const RunSchedule& schedule, RunSession& session, RealTimeSchedule& timeline,
-                     MotionControl& motion, SimulatedBus& bus,
-                     const std::function<void()>& progress, const std::function<void()>& startRun) {
+RunEnd runInRealTime(const RunSchedule& schedule, RealTimeSchedule& timeline, Machine& machine,
+                     MotionControl& motion, PortAccess& port, SimulatedBus& bus,
+                     const RealTimeHooks& hooks) {
+    RunSession session(timeline, machine, motion, port, hooks.afterTick);
+    session.setJob(hooks.job);
     // Events of one millisecond run in the order given, as in the virtual run: the cut-off,
     // then status changes, then pauses and resumes, then "stop".
     if (schedule.until) timeline.at(*schedule.until, [&] { session.endWith("until"); });
@@ -33,11 +36,13 @@ RunEnd runInRealTime(const RunSchedule& schedule, RunSession& session, RealTimeS
     // The timeline goes on from where the caller held it, with "Start plotter".
     session.start([&] {
         if (schedule.start) motion.plot_diagram();
-        if (startRun) startRun();
+        if (hooks.startRun) hooks.startRun();
     });
-    return session.waitForEnd(std::chrono::milliseconds(200), [&] {
-        if (progress) timeline.exclusive(progress);
+    const RunEnd end = session.waitForEnd(std::chrono::milliseconds(200), [&] {
+        if (hooks.progress) timeline.exclusive(hooks.progress);
     });
+    timeline.shutDown();
+    return end;
 }
 
 }  // namespace steptrace::sim

@@ -27,7 +27,9 @@ RunEnd runVirtually(const RunSchedule& schedule, VirtualClock& clock, MotionCont
     while (true) {
         if (const std::optional<std::string_view> reason = endReason(motion)) {
             if (*reason == "done" && nextFile && nextFile()) continue;
-            return {clock.now(), *reason};
+            // A job's next file that did not load stopped the run; a rest write that failed
+            // failed it.
+            return {clock.now(), endReason(motion).value_or(*reason)};
         }
         const std::int64_t pauseEvent = pause == schedule.pauses.end() ? kNever
                                         : paused                       ? pause->resumeAt
