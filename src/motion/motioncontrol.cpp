@@ -5,6 +5,7 @@
 
 #include "motion/axisstep.h"
 #include "motion/portaccess.h"
+#include "port/datalines.h"
 #include "port/portdevice.h"
 #include "text/messages.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t kStatusPollInterval = 10;  // ms
 constexpr std::uint32_t kAxisInterval = 1;         // ms, until a run sets the record's
-constexpr std::int32_t kPenUpBit = 16;             // the pen line of the output byte
 
 bool canTick(const TickTimer& timer) {
     return timer.enabled() && timer.interval() != 0;
@@ -83,7 +83,7 @@ void MotionControl::haltAxes() {
 bool MotionControl::pause() {
     if (phase() != RunPhase::Running) return false;
     sequencer_.setPaused(true);
-    return write(machine_.run.output_value | kPenUpBit);
+    return write(machine_.run.output_value | kPenLine);
 }
 
 bool MotionControl::resume() {
@@ -96,7 +96,7 @@ bool MotionControl::restLines() {
     RunState& run = machine_.run;
     run.Xstep_level = 0;
     run.Ystep_level = 0;
-    run.output_value = (run.output_value & ~(kXAxis.stepBit | kYAxis.stepBit)) | kPenUpBit;
+    run.output_value = (run.output_value & ~(kXAxis.stepBit | kYAxis.stepBit)) | kPenLine;
     return write(run.output_value);
 }
 
@@ -121,7 +121,7 @@ void MotionControl::startAt(Position position, const RunState& state) {
     timers_.ThreadedTimer3.setEnabled(true);
     // The pen stays up until the record's first tick writes its own pen bits, as the
     // uninterrupted run does at a record end.
-    if (!write(state.output_value | kPenUpBit)) return;
+    if (!write(state.output_value | kPenLine)) return;
     sequencer_.startAt(position);
 }
 
