@@ -113,10 +113,7 @@ void MotionControl::startAt(Position position, const RunState& state) {
     run.Yphase = state.Yphase;
     run.Xstep_level = state.Xstep_level;
     run.Ystep_level = state.Ystep_level;
-    run.Xticks = 0;
-    run.Yticks = 0;
-    run.Xdone = 0;
-    run.Ydone = 0;
+    run.clearRecordCounts();
     run.output_value = state.output_value;
     timers_.ThreadedTimer3.setEnabled(true);
     // The pen stays up until the record's first tick writes its own pen bits, as the

@@ -18,6 +18,14 @@ struct RunState {
     std::int32_t output_value = 0;  // last byte written to the data register
     std::int32_t status_byte = 0;   // last byte read from the status register (0..255)
 
+    // A record starts with no ticks made and no axis done.
+    void clearRecordCounts() {
+        Xticks = 0;
+        Yticks = 0;
+        Xdone = 0;
+        Ydone = 0;
+    }
+
     bool operator==(const RunState&) const = default;
 };
 
