@@ -22,11 +22,12 @@ namespace steptrace {
 class PortAccess;
 class PortLostError;
 
-// The three timers, made by the caller (threaded in the program, virtual in tests).
+// The three timers, made by the caller (the window's ThreadedTimer3, 5 and 6 in the program,
+// virtual in tests).
 struct MotionTimers {
-    TickTimer& ThreadedTimer3;  // status poll
-    TickTimer& ThreadedTimer5;  // X axis
-    TickTimer& ThreadedTimer6;  // Y axis
+    TickTimer& statusPoll;
+    TickTimer& xAxis;
+    TickTimer& yAxis;
 };
 
 class MotionControl {
@@ -73,9 +74,10 @@ public:
     // Next_cord would. Resumes the status poll.
     void startAt(Position position, const RunState& state);
 
-    void ThreadedTimer3Timer();  // status poll tick
-    void ThreadedTimer5Timer();  // X axis tick
-    void ThreadedTimer6Timer();  // Y axis tick
+    // The timers' tick handlers, which the constructor binds.
+    void statusPollTick();
+    void xAxisTick();
+    void yAxisTick();
     void Next_cord();
 
     RunPhase phase() const { return sequencer_.phase(); }

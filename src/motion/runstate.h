@@ -7,9 +7,9 @@
 namespace steptrace {
 
 struct RunState {
-    std::int32_t Xticks = 0;       // X ticks made so far in the current record
+    std::int32_t Xticks = 0;  // X ticks made so far in the current record
     std::int32_t Yticks = 0;
-    std::int32_t Xphase = 0;       // 1: the next X tick raises the step line; 0: lowers it
+    std::int32_t Xphase = 0;  // 1: the next X tick raises the step line; 0: lowers it
     std::int32_t Yphase = 0;
     std::int32_t Xstep_level = 0;  // X step bit of the current tick: 1 or 0
     std::int32_t Ystep_level = 0;  // Y step bit of the current tick: 4 or 0

@@ -177,15 +177,14 @@ void TForm1::createControls() {
     client->setMinimumSize(kClientSize);
     setCentralWidget(client);
 
-    Label1 =
-        makeLabel(client, "Label1", toQString(display_.Label1), {256, 32}, {60, 20}, {100, 30});
+    Label1 = makeLabel(client, "Label1", toQString(display_.xText), {256, 32}, {60, 20}, {100, 30});
     Label5 = makeLabel(client, "Label5", QStringLiteral("X timer"), {272, 58});
-    Label2 =
-        makeLabel(client, "Label2", toQString(display_.Label2), {256, 104}, {60, 20}, {100, 30});
+    Label2 = makeLabel(client, "Label2", toQString(display_.yIntervalText), {256, 104}, {60, 20},
+                       {100, 30});
     Label6 = makeLabel(client, "Label6", QStringLiteral("Y timer"), {272, 131});
     Label7 = makeLabel(client, "Label7", QString(), {272, 248}, {60, 16}, {150, 20});
     Label8 = makeLabel(client, "Label8", QStringLiteral("input data (status port)"), {256, 272});
-    Label9 = makeLabel(client, "Label9", toQString(display_.Label9), {416, 280});
+    Label9 = makeLabel(client, "Label9", toQString(display_.endPositionText), {416, 280});
     setBigBoldFont(Label1);
     setBigBoldFont(Label2);
     setBackground(Label1, kFuchsia);
@@ -645,15 +644,15 @@ void TForm1::showSpeed() {
 }
 
 void TForm1::showLoadDisplay() {
-    Label1->setText(toQString(display_.Label1));
-    Label2->setText(toQString(display_.Label2));
-    Edit5->setText(toQString(display_.Edit5));
+    Label1->setText(toQString(display_.xText));
+    Label2->setText(toQString(display_.yIntervalText));
+    Edit5->setText(toQString(display_.ystepsLogText));
     showPositionDisplay();
 }
 
 void TForm1::showPositionDisplay() {
-    Edit6->setText(toQString(display_.Edit6));
-    Label9->setText(toQString(display_.Label9));
+    Edit6->setText(toQString(display_.directionLogText));
+    Label9->setText(toQString(display_.endPositionText));
 }
 
 }  // namespace steptrace::ui

@@ -159,7 +159,7 @@ void TForm1::createResumeControls() {
     pausedPoll_ = new QTimer(this);
     connect(pausedPoll_, &QTimer::timeout, this, [this] {
         withMachine([&] {
-            if (resumable_ && resumable_->paused()) motion_.ThreadedTimer3Timer();
+            if (resumable_ && resumable_->paused()) motion_.statusPollTick();
         });
     });
 }
