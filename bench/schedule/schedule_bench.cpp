@@ -75,7 +75,6 @@ void arm(TickTimer& poll, TickTimer& x, TickTimer& y, volatile std::uint32_t& po
     poll.setOnTimer([&port](TickTimer&) { port = port + 1; });
     for (TickTimer* axis : {&x, &y}) {
         axis->setInterval(kAxisIntervalMs);
-        axis->setThreadPriority(TickTimer::ThreadPriority::Highest);
         axis->setOnTimer([&port](TickTimer&) { port = port ^ 1; });
     }
     poll.setEnabled(true);
@@ -134,6 +133,8 @@ Figures onThreadedTimers(std::chrono::seconds length) {
     std::uint64_t xTicks = 0;
     Clock::time_point start;
     Clock::duration behind{0};
+    x.setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
+    y.setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
     arm(poll, x, y, port);
     // X's ticks against the twin's timeline, its lateness counted as the schedule counts it:
     // against the timeline shifted by every lateness before.

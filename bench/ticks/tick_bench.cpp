@@ -144,7 +144,7 @@ std::vector<double> timerPeriodErrors(std::uint32_t interval, std::chrono::milli
     std::vector<Clock::time_point> starts;
     starts.reserve(static_cast<std::size_t>(length.count() / interval + 16));
     ThreadedTimer timer;
-    timer.setThreadPriority(TickTimer::ThreadPriority::Highest);
+    timer.setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
     timer.setInterval(interval);
     timer.setOnTimer([&](TickTimer&) { starts.push_back(Clock::now()); });
     timer.setEnabled(true);
@@ -197,7 +197,7 @@ GuiCpu guiThreadCpu(std::uint32_t interval, std::chrono::milliseconds length) {
     ThreadedTimer x;
     ThreadedTimer y;
     for (ThreadedTimer* axis : {&x, &y}) {
-        axis->setThreadPriority(TickTimer::ThreadPriority::Highest);
+        axis->setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
         axis->setInterval(interval);
         axis->setOnTimer([&](TickTimer&) { ++ticks; });
         axis->setEnabled(true);
@@ -334,7 +334,7 @@ void measureStopClicks(const Settings& settings) {
     ThreadedTimer x;
     ThreadedTimer y;
     for (ThreadedTimer* axis : {&x, &y}) {
-        axis->setThreadPriority(TickTimer::ThreadPriority::Highest);
+        axis->setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
         axis->setInterval(1);
         axis->setOnTimer([](TickTimer&) {});
         axis->setEnabled(true);

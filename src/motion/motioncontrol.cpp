@@ -30,22 +30,17 @@ MotionControl::MotionControl(Machine& machine, MotionTimers timers, PortAccess& 
       statusMonitor_(machine, port) {
     TickTimer& poll = timers_.statusPoll;
     poll.setInterval(kStatusPollInterval);
-    poll.setThreadPriority(TickTimer::ThreadPriority::Normal);
     poll.setOnTimer([this](TickTimer&) { statusPollTick(); });
     poll.setEnabled(true);
 
-    // The axis timers' workers run at the highest priority so that ticks follow the
-    // intervals as closely as the platform's sleep allows.
     TickTimer& x = timers_.xAxis;
     x.setEnabled(false);
     x.setInterval(kAxisInterval);
-    x.setThreadPriority(TickTimer::ThreadPriority::Highest);
     x.setOnTimer([this](TickTimer&) { xAxisTick(); });
 
     TickTimer& y = timers_.yAxis;
     y.setEnabled(false);
     y.setInterval(kAxisInterval);
-    y.setThreadPriority(TickTimer::ThreadPriority::Highest);
     y.setOnTimer([this](TickTimer&) { yAxisTick(); });
 }
 

@@ -1,8 +1,10 @@
 // Motion control: the status poll and the two axis step timers wired to the run sequencer.
 //
 // The window (or the headless tool) makes one MotionControl over the machine state, the three
-// timers and the port access, and binds its commands to it. Every handler runs on the main
-// thread, one at a time, so nothing here needs a lock. A port access that fails stops all
+// timers and the port access, and binds its commands to it. The handlers and the commands never
+// overlap: in the program, each runs on the schedule's thread or inside an exclusive action,
+// with the schedule's lock held (docs/threads.md); in tests, on the one thread that steps the
+// virtual clock. So nothing here takes a lock of its own. A port access that fails stops all
 // three timers and is reported once; no exception leaves a tick handler.
 #pragma once
 
@@ -32,8 +34,8 @@ struct MotionTimers {
 
 class MotionControl {
 public:
-    // Sets up the timers: the status poll every 10 ms, enabled, normal priority; the axis
-    // timers at 1 ms, disabled, highest priority.
+    // Sets up the timers: the status poll every 10 ms, enabled; the axis timers at 1 ms,
+    // disabled.
     MotionControl(Machine& machine, MotionTimers timers, PortAccess& port);
     // Disables the timers and unbinds their handlers.
     ~MotionControl();

@@ -58,7 +58,6 @@ public:
     bool enabled() const override { return inner_.enabled(); }
     void setInterval(std::uint32_t milliseconds) override;
     std::uint32_t interval() const override { return inner_.interval(); }
-    void setThreadPriority(ThreadPriority priority) override { inner_.setThreadPriority(priority); }
     void setOnTimer(Handler handler) override;
     void setOnError(ErrorHandler handler) override { inner_.setOnError(std::move(handler)); }
     void restartWait() override;

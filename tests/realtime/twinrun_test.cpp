@@ -149,6 +149,8 @@ PlotRun runInRealTime(const TwinPlot& plot, const Holds& holds, double virtualEn
     ThreadedTimer poll;
     ThreadedTimer x;
     ThreadedTimer y;
+    x.setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
+    y.setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
     Clock::time_point start = Clock::now();
     TwinRig rig(poll, x, y, [&] { return millisecondsSince(start); });
     rig.load(plot.text);

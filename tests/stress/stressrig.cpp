@@ -80,7 +80,11 @@ private:
 
 }  // namespace
 
-WatchedTimer::WatchedTimer(HandlerWatch& watch, TimerId id) : watch_(watch), id_(id) {}
+// The axis workers wait at the highest priority where that is permitted, so that the ticks keep
+// their intervals.
+WatchedTimer::WatchedTimer(HandlerWatch& watch, TimerId id) : watch_(watch), id_(id) {
+    if (id != kStatusPoll) timer_.setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
+}
 
 void WatchedTimer::setOnTimer(Handler handler) {
     if (!handler) {

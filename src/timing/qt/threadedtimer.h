@@ -24,6 +24,8 @@ class ThreadedTimer : public QObject, public TickTimer {
     Q_OBJECT
 
 public:
+    enum class ThreadPriority { Normal, Highest };
+
     explicit ThreadedTimer(QObject* parent = nullptr);
     // Stops the worker and waits for it; a tick already posted is never handled.
     ~ThreadedTimer() override;
@@ -32,11 +34,13 @@ public:
     bool enabled() const override { return enabled_; }
     void setInterval(std::uint32_t milliseconds) override;
     std::uint32_t interval() const override { return interval_; }
-    void setThreadPriority(ThreadPriority priority) override;
     void setOnTimer(Handler handler) override;
     void setOnError(ErrorHandler handler) override;
     void restartWait() override;
     bool waitKept() const override;
+
+    // Highest: the worker waits under SCHED_FIFO, where that is permitted.
+    void setThreadPriority(ThreadPriority priority);
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "motion/machine.h"
 #include "port/simulatedport.h"
@@ -29,10 +30,14 @@ int main(int argc, char* argv[]) {
     steptrace::Machine machine;
     steptrace::SimulatedBus bus;
     steptrace::SimulatedPortFactory ports(bus);
+    // The axis workers wait at the highest priority where that is permitted, so that the ticks
+    // keep their intervals.
+    auto xAxis = std::make_unique<steptrace::ThreadedTimer>();
+    auto yAxis = std::make_unique<steptrace::ThreadedTimer>();
+    xAxis->setThreadPriority(steptrace::ThreadedTimer::ThreadPriority::Highest);
+    yAxis->setThreadPriority(steptrace::ThreadedTimer::ThreadPriority::Highest);
     steptrace::ui::TForm1 form(
-        machine,
-        {std::make_unique<steptrace::ThreadedTimer>(), std::make_unique<steptrace::ThreadedTimer>(),
-         std::make_unique<steptrace::ThreadedTimer>()},
+        machine, {std::make_unique<steptrace::ThreadedTimer>(), std::move(xAxis), std::move(yAxis)},
         ports);
     form.setPlotFileChooser([plot] { return std::optional(plot); });
     form.setErrorBox([](const steptrace::ui::ErrorBoxContent& box) {

@@ -28,7 +28,7 @@ const auto* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new test::
 struct RealTimeDriver {
     std::unique_ptr<TickTimer> createTimer() {
         auto timer = std::make_unique<ThreadedTimer>();
-        timer->setThreadPriority(TickTimer::ThreadPriority::Highest);
+        timer->setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
         return timer;
     }
     void runTo(double time) { processEventsUntil(start, time); }
@@ -49,7 +49,7 @@ TEST(ThreadedTimer, HandlersRunOnTheGuiThreadOneAtATime) {
     int ticks[2] = {0, 0};
     ThreadedTimer timers[2];
     for (int i = 0; i < 2; ++i) {
-        timers[i].setThreadPriority(TickTimer::ThreadPriority::Highest);
+        timers[i].setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
         timers[i].setInterval(1);
         timers[i].setOnTimer([&, i](TickTimer&) {
             overlaps += inHandler ? 1 : 0;
@@ -97,7 +97,7 @@ TEST(ThreadedTimer, TickHandedOverAndThenStoppedIsDroppedAndItsWaitKept) {
         std::vector<double> ticks;
         const Clock::time_point start = Clock::now();
         ThreadedTimer timer;
-        timer.setThreadPriority(TickTimer::ThreadPriority::Highest);
+        timer.setThreadPriority(ThreadedTimer::ThreadPriority::Highest);
         timer.setInterval(20);
         timer.setOnTimer([&](TickTimer&) { ticks.push_back(millisecondsSince(start)); });
         timer.setEnabled(true);
@@ -136,8 +136,8 @@ TEST(ThreadedTimer, DestroyingTickingTimersReturnsPromptlyAndRunsNoHandler) {
     int ticks = 0;
     auto timers = std::make_unique<ThreadedTimer[]>(3);
     for (int i = 0; i < 3; ++i) {
-        timers[i].setThreadPriority(i == 0 ? TickTimer::ThreadPriority::Normal
-                                           : TickTimer::ThreadPriority::Highest);
+        timers[i].setThreadPriority(i == 0 ? ThreadedTimer::ThreadPriority::Normal
+                                           : ThreadedTimer::ThreadPriority::Highest);
         timers[i].setInterval(1);
         timers[i].setOnTimer([&](TickTimer&) { ++ticks; });
         timers[i].setEnabled(true);
