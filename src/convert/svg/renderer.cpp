@@ -129,7 +129,7 @@ struct Paint {
 
 class Renderer {
 public:
-    Renderer(const Document& document, std::string path, TextMode text)
+    Renderer(const Document& document, std::string path, TextStyle text)
         : document_(document), path_(std::move(path)), text_(text) {}
 
     Rendered run() {
@@ -625,7 +625,7 @@ private:
     };
 
     void drawText(const Element& element, const Context& context) {
-        if (text_ == TextMode::Skip || !visible(context)) return;
+        if (!visible(context)) return;
         if (context.refusedBy != nullptr) {
             const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
             const Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
@@ -716,7 +716,7 @@ private:
         const double size = context.lengths.fontSize;
         PaintedPath painted;
         double advance = -1.0;
-        if (text_ == TextMode::Outline) {
+        if (text_ == TextStyle::Outline) {
             FontRequest request;
             request.family = property(context.style, "font-family", "Times New Roman");
             const std::string_view weight = property(context.style, "font-weight", "normal");
@@ -882,7 +882,7 @@ private:
 
     const Document& document_;
     std::string path_;
-    TextMode text_;
+    TextStyle text_;
     OutlineFonts fonts_;
     std::vector<PaintedPath> paths_;
     std::vector<const Element*> useStack_;
@@ -895,7 +895,7 @@ private:
 
 }  // namespace
 
-Rendered render(const Document& document, const std::string& path, TextMode text) {
+Rendered render(const Document& document, const std::string& path, TextStyle text) {
     return Renderer(document, path, text).run();
 }
 
