@@ -58,6 +58,17 @@ double number(std::string_view text, double fallback) {
     return value ? *value : fallback;
 }
 
+// Where a use, a gradient or a pattern points: xlink:href, else href.
+std::string_view hrefOf(const Element& element) {
+    const std::string_view xlink = element.attribute("xlink:href");
+    return xlink.empty() ? element.attribute("href") : xlink;
+}
+
+bool visible(const Style& style) {
+    const std::string_view visibility = property(style, "visibility", "visible");
+    return visibility != "hidden" && visibility != "collapse";
+}
+
 // The element's computed style: the parent's inherited properties, then its own declarations.
 Style computedStyle(const Style& parent, const Element& element) {
     Style style;
@@ -222,9 +233,8 @@ private:
         for (const Element::Piece& piece : element.content) weight.add({glyphsIn(piece), 0});
         for (const Element* child : element.children) weight.add(weightOf(*child));
         if (element.name == "use") {
-            std::string_view href = element.attribute("xlink:href");
-            if (href.empty()) href = element.attribute("href");
-            if (const Element* target = document_.referenced(href)) weight.add(weightOf(*target));
+            if (const Element* target = document_.referenced(hrefOf(element)))
+                weight.add(weightOf(*target));
         }
         return weights_[&element] = weight;
     }
@@ -374,9 +384,7 @@ private:
     }
 
     void drawUse(const Element& use, Context context) {
-        std::string_view href = use.attribute("xlink:href");
-        if (href.empty()) href = use.attribute("href");
-        const Element* target = document_.referenced(href);
+        const Element* target = document_.referenced(hrefOf(use));
         if (target == nullptr) return;
         // A use met again inside its own drawing closes a cycle: it draws nothing there, and
         // everything else around it draws, as renderers draw such a document.
@@ -408,9 +416,18 @@ private:
         useStack_.pop_back();
     }
 
-    static bool visible(const Context& context) {
-        const std::string_view visibility = property(context.style, "visibility", "visible");
-        return visibility != "hidden" && visibility != "collapse";
+    static bool visible(const Context& context) { return svg::visible(context.style); }
+
+    static double strokeWidthOf(const Context& context) {
+        return parseLength(property(context.style, "stroke-width", "1"), LengthAxis::Other,
+                           context.lengths)
+            .value_or(1.0);
+    }
+
+    // A painted path's layer: the group's, else the colour of its stroke, else of its fill.
+    static std::string layerOf(const Context& context, const Paint& fill, const Paint& stroke) {
+        if (!context.layer.empty()) return context.layer;
+        return (stroke.colour ? *stroke.colour : *fill.colour).hex();
     }
 
     // A fill or stroke: its colour when it paints, else none.
@@ -456,9 +473,7 @@ private:
                     parseColour(property(style, "stop-color", "black"));
                 return colour ? *colour : Colour{};
             }
-            std::string_view href = current->attribute("xlink:href");
-            if (href.empty()) href = current->attribute("href");
-            current = document_.referenced(href);
+            current = document_.referenced(hrefOf(*current));
         }
         return Colour{};
     }
@@ -475,10 +490,7 @@ private:
         if (visible(context)) {
             const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
             Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
-            const double strokeWidth = parseLength(property(context.style, "stroke-width", "1"),
-                                                   LengthAxis::Other, context.lengths)
-                                           .value_or(1.0);
-            if (!(strokeWidth > 0)) stroke = {};
+            if (!(strokeWidthOf(context) > 0)) stroke = {};
             for (const Paint* paint : std::initializer_list<const Paint*>{&fill, &stroke}) {
                 if (paint->colour && paint->server && paint->server->name == "pattern")
                     refuse(*paint->server, "<pattern>");
@@ -489,9 +501,7 @@ private:
                 painted.path = transformed(local, context.ctm);
                 painted.filled = fill.colour.has_value();
                 painted.evenOdd = property(context.style, "fill-rule", "nonzero") == "evenodd";
-                painted.layer = context.layer.empty()
-                                    ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
-                                    : context.layer;
+                painted.layer = layerOf(context, fill, stroke);
                 painted.clips = context.clips;
                 painted.stroked = stroke.colour.has_value();
                 if (painted.stroked) dashesOf(context, painted);
@@ -531,9 +541,7 @@ private:
     void drawMarkers(const Element& element, const PathData& local, const Context& context) {
         const std::vector<MarkerVertex> vertices = markerVertices(local);
         if (vertices.empty()) return;
-        const double strokeWidth = parseLength(property(context.style, "stroke-width", "1"),
-                                               LengthAxis::Other, context.lengths)
-                                       .value_or(1.0);
+        const double strokeWidth = strokeWidthOf(context);
         // Every vertex may draw a marker: all of them are counted before the first is drawn.
         Weight heaviest;
         for (const char* name : {"marker-start", "marker-mid", "marker-end"}) {
@@ -743,9 +751,7 @@ private:
         const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
         const Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
         if (!fill.colour && !stroke.colour) return;
-        painted.layer = context.layer.empty()
-                            ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
-                            : context.layer;
+        painted.layer = layerOf(context, fill, stroke);
         // A glyph's outline is filled and stroked as a shape is; the single-stroke font's
         // strokes are lines whatever paints them.
         painted.filled = outlined && fill.colour.has_value();
@@ -826,9 +832,7 @@ private:
             Affine childMap = map * parseTransform(child->attribute("transform"));
             Style style = computedStyle(clipStyle, *child);
             if (child->name == "use") {
-                std::string_view href = child->attribute("xlink:href");
-                if (href.empty()) href = child->attribute("href");
-                shape = document_.referenced(href);
+                shape = document_.referenced(hrefOf(*child));
                 if (shape == nullptr || !isShape(*shape)) continue;
                 childMap = childMap *
                            Affine::translate(
@@ -839,8 +843,7 @@ private:
             }
             if (!isShape(*shape) || !passesConditions(*child)) continue;
             if (property(style, "display", "") == "none") continue;
-            const std::string_view visibility = property(style, "visibility", "visible");
-            if (visibility == "hidden" || visibility == "collapse") continue;
+            if (!svg::visible(style)) continue;
             region->shapes.push_back({transformed(shapePath(*shape, context.lengths), childMap),
                                       property(style, "clip-rule", "nonzero") == "evenodd"});
             spendCommands(region->shapes.back().path.size());
