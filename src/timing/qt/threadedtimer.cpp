@@ -35,7 +35,7 @@ ThreadedTimer::ThreadedTimer(QObject* parent) : QObject(parent) {}
 
 ThreadedTimer::~ThreadedTimer() {
     {
-        std::lock_guard lock(mutex_);
+        CheckedLock lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_one();
@@ -82,7 +82,7 @@ void ThreadedTimer::change(Apply apply) {
         return;
     }
     {
-        std::lock_guard lock(mutex_);
+        CheckedLock lock(mutex_);
         workerMayTick_ = nowTicking;
         if (nowTicking && wait_ == Wait::None) {
             wait_ = Wait::InProgress;
@@ -125,13 +125,13 @@ void ThreadedTimer::applyPriority() {
 void ThreadedTimer::runWorker() {
     // The kernel may otherwise end a sleep up to 50 us late to merge wake-ups.
     prctl(PR_SET_TIMERSLACK, 1UL);
-    std::unique_lock lock(mutex_);
+    CheckedLock lock(mutex_);
     while (!stopping_) {
         if (!workerMayTick_ || wait_ != Wait::InProgress) {
-            wake_.wait(lock);
+            lock.wait(wake_);
         } else if (const Clock::time_point postAt = waitEnd_ - handOverLead_;
                    Clock::now() < postAt) {
-            wake_.wait_until(lock, postAt);
+            lock.waitUntil(wake_, postAt);
         } else {
             wait_ = Wait::HandedOver;
             const std::uint64_t ticket = ++ticket_;
@@ -149,14 +149,14 @@ void ThreadedTimer::runWorker() {
 }
 
 bool ThreadedTimer::waitKept() const {
-    std::lock_guard lock(mutex_);
+    CheckedLock lock(mutex_);
     return !ticking() && wait_ == Wait::InProgress;
 }
 
 void ThreadedTimer::restartWait() {
     const bool nowTicking = ticking();
     {
-        std::lock_guard lock(mutex_);
+        CheckedLock lock(mutex_);
         if (wait_ == Wait::InHandler) return;
         // A new ticket, so that a tick already posted finds itself dropped.
         ++ticket_;
@@ -173,7 +173,7 @@ void ThreadedTimer::restartWait() {
 void ThreadedTimer::handleTick(std::uint64_t ticket, Clock::time_point postedAt) {
     Clock::time_point waitEnd;
     {
-        std::lock_guard lock(mutex_);
+        CheckedLock lock(mutex_);
         // Stopped after the hand-over (and maybe started again): this tick is dropped.
         if (wait_ != Wait::HandedOver || ticket != ticket_) {
             return;
@@ -205,7 +205,7 @@ void ThreadedTimer::finishTick(std::exception_ptr error) {
     }
     const bool nowTicking = ticking();
     {
-        std::lock_guard lock(mutex_);
+        CheckedLock lock(mutex_);
         workerMayTick_ = nowTicking;
         if (nowTicking) {
             wait_ = Wait::InProgress;

@@ -13,9 +13,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 
+#include "timing/checkedmutex.h"
 #include "timing/ticktimer.h"
 
 namespace steptrace {
@@ -69,15 +69,17 @@ private:
     ErrorHandler onError_;
     bool failed_ = false;  // the handler threw: never ticks again
 
-    // Shared with the worker, under mutex_.
-    mutable std::mutex mutex_;
+    // Shared with the worker.
+    mutable CheckedMutex mutex_;
     std::condition_variable wake_;
-    bool stopping_ = false;       // the timer is being destroyed: the worker leaves
-    bool workerMayTick_ = false;  // ticking() as last told to the worker
-    Wait wait_ = Wait::None;
-    Clock::time_point waitEnd_;  // meaningful while wait_ is InProgress
-    std::uint64_t ticket_ = 0;   // numbers the hand-overs, so that a dropped one stays dropped
-    std::chrono::nanoseconds handOverLead_{0};  // how far ahead of a wait's end the tick is posted
+    bool stopping_ GUARDED_BY(mutex_) = false;  // the timer is being destroyed: the worker leaves
+    bool workerMayTick_ GUARDED_BY(mutex_) = false;  // ticking() as last told to the worker
+    Wait wait_ GUARDED_BY(mutex_) = Wait::None;
+    Clock::time_point waitEnd_ GUARDED_BY(mutex_);  // meaningful while wait_ is InProgress
+    // Numbers the hand-overs, so that a dropped one stays dropped.
+    std::uint64_t ticket_ GUARDED_BY(mutex_) = 0;
+    // How far ahead of a wait's end the tick is posted.
+    std::chrono::nanoseconds handOverLead_ GUARDED_BY(mutex_){0};
 
     std::thread worker_;  // started at the first start, so an idle timer costs nothing
 };
