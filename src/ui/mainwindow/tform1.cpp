@@ -371,10 +371,16 @@ void TForm1::withMachine(const std::function<void()>& action) const {
 }
 
 void TForm1::runHandler(Handler handler) {
+    guarded([&] { (this->*handler)(); });
+}
+
+bool TForm1::guarded(const std::function<void()>& action) {
     try {
-        (this->*handler)();
+        action();
+        return true;
     } catch (const std::exception& error) {
         showErrorBox_(errorBoxFor(error.what()));
+        return false;
     }
 }
 
@@ -481,11 +487,7 @@ void TForm1::loadFile(const QString& path) {
         loadAfterActivation_ = path;
         return;
     }
-    try {
-        loadChosen(path);
-    } catch (const std::exception& error) {
-        showErrorBox_(errorBoxFor(error.what()));
-    }
+    guarded([&] { loadChosen(path); });
 }
 
 // A load that would succeed ends a running or paused plot: the operator says first whether it
