@@ -536,8 +536,11 @@ void TForm1::loadChosen(const QString& path) {
         std::string sha256;
         try {
             sha256 = sha256OfFile(QFile::encodeName(absolute).toStdString());
-        } catch (const std::exception&) {
-            // Without its hash the run is kept all the same; a later start finds it changed.
+        } catch (const std::exception& error) {
+            // Without its hash the run is kept all the same, and a later start finds it
+            // changed; the operator is told now.
+            statusBar()->showMessage(toQString(messages::plotNotFingerprinted(
+                QFileInfo(path).fileName().toStdString(), error.what())));
         }
         withMachine([&] { resumable_->loaded(QFile::encodeName(absolute).toStdString(), sha256); });
         showPaused(false);
