@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Fails when a file of src/ includes a room above its own, or when toolkit-free code includes a
-# Qt piece. The house reads top to bottom
-#     app → ui/drawing → ui/mainwindow → session → convert, report, resume → plotter → motion →
-#     plot, job → timing, port → text
-#     → text
-# (docs/architecture.md): a room may include its own files and those of the rooms below it.
-# Files of a room's qt/ sub-folder may include Qt pieces; the rest of the core may not, so that it
-# builds without Qt. Usage: check-includes.sh [SOURCE_DIR] (src/ of this tree when not given).
+# Fails when a file of src/ includes a room above its own, when toolkit-free code includes a Qt
+# piece, or when the table of rooms in docs/architecture.md leaves out a room or lists the rooms
+# out of their order. The heights below are the one place that orders the house: a room may
+# include its own files and those of the rooms below it. Files of a room's qt/ sub-folder may
+# include Qt pieces; the rest of the core may not, so that it builds without Qt.
+# Usage: check-includes.sh [SOURCE_DIR] (src/ of this tree when not given).
 set -euo pipefail
 src="${1:-$(dirname "$0")/../src}"
 
@@ -27,6 +25,31 @@ room_of() {
 qt_rooms="ui/mainwindow ui/drawing app"
 
 failed=0
+
+# The table of rooms, top to bottom: one row a room folder, each no higher than the one before.
+architecture="$src/../docs/architecture.md"
+listed=" "
+above=""
+while IFS= read -r folder; do
+    room="$(room_of "$folder")"
+    if [ -z "${height[$room]+set}" ]; then
+        echo "$architecture: room '$room' is not in the house (scripts/check-includes.sh)" >&2
+        failed=1
+    elif [ -n "$above" ] && ((height[$room] > height[$above])); then
+        echo "$architecture: '$folder' is listed below '$above', a lower room" >&2
+        failed=1
+    else
+        above="$room"
+    fi
+    listed+="$room "
+done < <(sed -n 's/^| `src\/\([^`]*\)` |.*/\1/p' "$architecture")
+for room in "${!height[@]}"; do
+    if [[ "$listed" != *" $room "* ]]; then
+        echo "$architecture: the table of rooms leaves out '$room'" >&2
+        failed=1
+    fi
+done
+
 while IFS= read -r file; do
     relative="${file#"$src"/}"
     room="$(room_of "$relative")"
@@ -57,7 +80,7 @@ while IFS= read -r file; do
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 if ((failed)); then
-    echo "check-includes: some includes point up the house (docs/architecture.md)" >&2
+    echo "check-includes: the house is out of order (docs/architecture.md)" >&2
     exit 1
 fi
 echo "check-includes: every include of $(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) | wc -l) files points down the house"

@@ -107,6 +107,9 @@ tsan_build() {
 step "includes point down the house"
 ./scripts/check-includes.sh
 
+step "locks held where the code says (clang's thread-safety analysis)"
+./scripts/check-locks.sh
+
 step "build and test"
 "${configure[@]}" -B build >/dev/null
 cmake --build build -j"$jobs"

@@ -68,7 +68,6 @@ void arm(TickTimer& poll, TickTimer& x, TickTimer& y, volatile std::uint32_t& po
     poll.setOnTimer([&port](TickTimer&) { port = port + 1; });
     for (TickTimer* axis : {&x, &y}) {
         axis->setInterval(kAxisIntervalMs);
-        axis->setThreadPriority(TickTimer::ThreadPriority::Highest);
         axis->setOnTimer([&port](TickTimer&) { port = port ^ 1; });
     }
     poll.setEnabled(true);

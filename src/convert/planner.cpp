@@ -326,7 +326,6 @@ private:
                 messages::drawingNeedsMoreRecords(static_cast<std::int64_t>(maxRecords_)));
         }
         plot_.records.push_back(candidate.record);
-        stateBeforeLast_ = state_;
         state_ = candidate.outcome.after;
         plot_.recordEnd_ms.push_back(state_.now_ms);
         plot_.recordEnd.push_back(state_.head);
@@ -335,7 +334,6 @@ private:
     TickPredictor predictor_;
     std::size_t maxRecords_;
     TickState state_;
-    TickState stateBeforeLast_;  // the state the last record began from
     PlannedPlot plot_;
 };
 
@@ -368,8 +366,8 @@ PlannedPlot plan(const std::vector<StepPath>& paths, double speedFactor, std::si
 
 }  // namespace
 
-PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
-                     std::size_t maxRecords, const ConvertProgress& progress) {
+PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor, std::size_t maxRecords,
+                     const ConvertProgress& progress) {
     // Dots made in place from a nearby point cost a record or two more each. Where that leaves
     // too few records for the rest, the plan is made again with a larger estimate for the dots
     // ahead, and last with one-step dots wherever the travel leaves no state for a dot in place.

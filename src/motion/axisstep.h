@@ -10,6 +10,7 @@
 #include "motion/runstate.h"
 #include "plot/machinesettings.h"
 #include "plot/recordtable.h"
+#include "port/datalines.h"
 
 namespace steptrace {
 
@@ -43,9 +44,9 @@ inline constexpr Axis kXAxis{.dir = &Record::Xdir,
                              .phase = &RunState::Xphase,
                              .step_level = &RunState::Xstep_level,
                              .done = &RunState::Xdone,
-                             .stepBit = 1,
-                             .dirBit = 2,
-                             .limits = {{{95, 0}, {111, 2}, {239, 2}}}};
+                             .stepBit = kXStepLine,
+                             .dirBit = kXDirectionLine,
+                             .limits = {{{95, 0}, {111, kXDirectionLine}, {239, kXDirectionLine}}}};
 
 // Limit switches: ACK low (63) turns Y clockwise, BUSY low (255) and BUSY+SELECT low (239)
 // counter-clockwise.
@@ -56,9 +57,9 @@ inline constexpr Axis kYAxis{.dir = &Record::Ydir,
                              .phase = &RunState::Yphase,
                              .step_level = &RunState::Ystep_level,
                              .done = &RunState::Ydone,
-                             .stepBit = 4,
-                             .dirBit = 8,
-                             .limits = {{{63, 8}, {255, 0}, {239, 0}}}};
+                             .stepBit = kYStepLine,
+                             .dirBit = kYDirectionLine,
+                             .limits = {{{63, kYDirectionLine}, {255, 0}, {239, 0}}}};
 
 // Whether the axis can make a tick of `record`: a count to make and an interval to wait.
 inline bool axisCanTick(const Axis& axis, const Record& record) {

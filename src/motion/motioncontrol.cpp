@@ -5,6 +5,7 @@
 
 #include "motion/axisstep.h"
 #include "motion/portaccess.h"
+#include "port/datalines.h"
 #include "port/portdevice.h"
 #include "text/messages.h"
 
@@ -14,7 +15,6 @@ namespace {
 
 constexpr std::uint32_t kStatusPollInterval = 10;  // ms
 constexpr std::uint32_t kAxisInterval = 1;         // ms, until a run sets the record's
-constexpr std::int32_t kPenUpBit = 16;             // the pen line of the output byte
 
 bool canTick(const TickTimer& timer) {
     return timer.enabled() && timer.interval() != 0;
@@ -26,32 +26,26 @@ MotionControl::MotionControl(Machine& machine, MotionTimers timers, PortAccess& 
     : machine_(machine),
       timers_(timers),
       port_(port),
-      sequencer_(machine, timers.ThreadedTimer5, timers.ThreadedTimer6),
+      sequencer_(machine, timers.xAxis, timers.yAxis),
       statusMonitor_(machine, port) {
-    TickTimer& poll = timers_.ThreadedTimer3;
+    TickTimer& poll = timers_.statusPoll;
     poll.setInterval(kStatusPollInterval);
-    poll.setThreadPriority(TickTimer::ThreadPriority::Normal);
-    poll.setOnTimer([this](TickTimer&) { ThreadedTimer3Timer(); });
+    poll.setOnTimer([this](TickTimer&) { statusPollTick(); });
     poll.setEnabled(true);
 
-    // The axis timers' workers run at the highest priority so that ticks follow the
-    // intervals as closely as the platform's sleep allows.
-    TickTimer& x = timers_.ThreadedTimer5;
+    TickTimer& x = timers_.xAxis;
     x.setEnabled(false);
     x.setInterval(kAxisInterval);
-    x.setThreadPriority(TickTimer::ThreadPriority::Highest);
-    x.setOnTimer([this](TickTimer&) { ThreadedTimer5Timer(); });
+    x.setOnTimer([this](TickTimer&) { xAxisTick(); });
 
-    TickTimer& y = timers_.ThreadedTimer6;
+    TickTimer& y = timers_.yAxis;
     y.setEnabled(false);
     y.setInterval(kAxisInterval);
-    y.setThreadPriority(TickTimer::ThreadPriority::Highest);
-    y.setOnTimer([this](TickTimer&) { ThreadedTimer6Timer(); });
+    y.setOnTimer([this](TickTimer&) { yAxisTick(); });
 }
 
 MotionControl::~MotionControl() {
-    for (TickTimer* timer :
-         {&timers_.ThreadedTimer3, &timers_.ThreadedTimer5, &timers_.ThreadedTimer6}) {
+    for (TickTimer* timer : {&timers_.statusPoll, &timers_.xAxis, &timers_.yAxis}) {
         timer->setEnabled(false);
         timer->setOnTimer({});
     }
@@ -64,13 +58,13 @@ void MotionControl::plot_diagram() {
     // "stop" halts the status poll too; a new run needs the limit switches again. The poll
     // begins a full wait with the run, so that it reads the switches at the same points of
     // every run as it does in the twin, which starts the two together.
-    timers_.ThreadedTimer3.setEnabled(true);
-    timers_.ThreadedTimer3.restartWait();
+    timers_.statusPoll.setEnabled(true);
+    timers_.statusPoll.restartWait();
     sequencer_.plot_diagram();
 }
 
 void MotionControl::stop() {
-    timers_.ThreadedTimer3.setEnabled(false);
+    timers_.statusPoll.setEnabled(false);
     sequencer_.halt(RunPhase::Stopped);
     port_.release();
 }
@@ -83,7 +77,7 @@ void MotionControl::haltAxes() {
 bool MotionControl::pause() {
     if (phase() != RunPhase::Running) return false;
     sequencer_.setPaused(true);
-    return write(machine_.run.output_value | kPenUpBit);
+    return write(machine_.run.output_value | kPenLine);
 }
 
 bool MotionControl::resume() {
@@ -96,7 +90,7 @@ bool MotionControl::restLines() {
     RunState& run = machine_.run;
     run.Xstep_level = 0;
     run.Ystep_level = 0;
-    run.output_value = (run.output_value & ~(kXAxis.stepBit | kYAxis.stepBit)) | kPenUpBit;
+    run.output_value = (run.output_value & ~(kXAxis.stepBit | kYAxis.stepBit)) | kPenLine;
     return write(run.output_value);
 }
 
@@ -108,7 +102,7 @@ void MotionControl::forgetAxisWaits() {
 void MotionControl::travel(std::vector<Record> records, std::int32_t Xphase, std::int32_t Yphase) {
     machine_.run.Xphase = Xphase;
     machine_.run.Yphase = Yphase;
-    timers_.ThreadedTimer3.setEnabled(true);
+    timers_.statusPoll.setEnabled(true);
     sequencer_.travel(std::move(records));
 }
 
@@ -118,20 +112,17 @@ void MotionControl::startAt(Position position, const RunState& state) {
     run.Yphase = state.Yphase;
     run.Xstep_level = state.Xstep_level;
     run.Ystep_level = state.Ystep_level;
-    run.Xticks = 0;
-    run.Yticks = 0;
-    run.Xdone = 0;
-    run.Ydone = 0;
+    run.clearRecordCounts();
     run.output_value = state.output_value;
-    timers_.ThreadedTimer3.setEnabled(true);
+    timers_.statusPoll.setEnabled(true);
     // The pen stays up until the record's first tick writes its own pen bits, as the
     // uninterrupted run does at a record end.
-    if (!write(state.output_value | kPenUpBit)) return;
+    if (!write(state.output_value | kPenLine)) return;
     sequencer_.startAt(position);
 }
 
-void MotionControl::ThreadedTimer3Timer() {
-    if (!canTick(timers_.ThreadedTimer3)) {
+void MotionControl::statusPollTick() {
+    if (!canTick(timers_.statusPoll)) {
         return;
     }
     try {
@@ -143,12 +134,12 @@ void MotionControl::ThreadedTimer3Timer() {
     }
 }
 
-void MotionControl::ThreadedTimer5Timer() {
-    axisTick(kXAxis, timers_.ThreadedTimer5);
+void MotionControl::xAxisTick() {
+    axisTick(kXAxis, timers_.xAxis);
 }
 
-void MotionControl::ThreadedTimer6Timer() {
-    axisTick(kYAxis, timers_.ThreadedTimer6);
+void MotionControl::yAxisTick() {
+    axisTick(kYAxis, timers_.yAxis);
 }
 
 void MotionControl::Next_cord() {
@@ -156,11 +147,11 @@ void MotionControl::Next_cord() {
 }
 
 std::pair<bool, bool> MotionControl::keptAxisWaits() const {
-    return {timers_.ThreadedTimer5.waitKept(), timers_.ThreadedTimer6.waitKept()};
+    return {timers_.xAxis.waitKept(), timers_.yAxis.waitKept()};
 }
 
 bool MotionControl::axisTimersArmed() const {
-    return canTick(timers_.ThreadedTimer5) || canTick(timers_.ThreadedTimer6);
+    return canTick(timers_.xAxis) || canTick(timers_.yAxis);
 }
 
 void MotionControl::setOnFailure(std::function<void(const std::string&)> onFailure) {
@@ -215,7 +206,7 @@ bool MotionControl::write(std::int32_t value) {
 // Everything stops before the report, so no tick runs into the same failure while the
 // window shows it.
 void MotionControl::fail(const std::string& message) {
-    timers_.ThreadedTimer3.setEnabled(false);
+    timers_.statusPoll.setEnabled(false);
     sequencer_.halt(RunPhase::Failed);
     port_.release();
     if (onFailure_) {

@@ -1,8 +1,10 @@
 // Motion control: the status poll and the two axis step timers wired to the run sequencer.
 //
 // The window (or the headless tool) makes one MotionControl over the machine state, the three
-// timers and the port access, and binds its commands to it. Every handler runs on the main
-// thread, one at a time, so nothing here needs a lock. A port access that fails stops all
+// timers and the port access, and binds its commands to it. The handlers and the commands never
+// overlap: in the program, each runs on the schedule's thread or inside an exclusive action,
+// with the schedule's lock held (docs/threads.md); in tests, on the one thread that steps the
+// virtual clock. So nothing here takes a lock of its own. A port access that fails stops all
 // three timers and is reported once; no exception leaves a tick handler.
 #pragma once
 
@@ -22,17 +24,18 @@ namespace steptrace {
 class PortAccess;
 class PortLostError;
 
-// The three timers, made by the caller (threaded in the program, virtual in tests).
+// The three timers, made by the caller (the window's ThreadedTimer3, 5 and 6 in the program,
+// virtual in tests).
 struct MotionTimers {
-    TickTimer& ThreadedTimer3;  // status poll
-    TickTimer& ThreadedTimer5;  // X axis
-    TickTimer& ThreadedTimer6;  // Y axis
+    TickTimer& statusPoll;
+    TickTimer& xAxis;
+    TickTimer& yAxis;
 };
 
 class MotionControl {
 public:
-    // Sets up the timers: the status poll every 10 ms, enabled, normal priority; the axis
-    // timers at 1 ms, disabled, highest priority.
+    // Sets up the timers: the status poll every 10 ms, enabled; the axis timers at 1 ms,
+    // disabled.
     MotionControl(Machine& machine, MotionTimers timers, PortAccess& port);
     // Disables the timers and unbinds their handlers.
     ~MotionControl();
@@ -79,9 +82,10 @@ public:
     // Next_cord would. Resumes the status poll.
     void startAt(Position position, const RunState& state);
 
-    void ThreadedTimer3Timer();  // status poll tick
-    void ThreadedTimer5Timer();  // X axis tick
-    void ThreadedTimer6Timer();  // Y axis tick
+    // The timers' tick handlers, which the constructor binds.
+    void statusPollTick();
+    void xAxisTick();
+    void yAxisTick();
     void Next_cord();
 
     RunPhase phase() const { return sequencer_.phase(); }

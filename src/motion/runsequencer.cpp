@@ -24,10 +24,7 @@ void RunSequencer::plot_diagram() {
     // edge from the first tick of this one.
     run_.Xphase = 1;
     run_.Yphase = 1;
-    run_.Xticks = 0;
-    run_.Yticks = 0;
-    run_.Xdone = 0;
-    run_.Ydone = 0;
+    run_.clearRecordCounts();
     table_.cursor = Position{1, 1};
     travelling_ = false;
     phase_ = RunPhase::Running;
@@ -38,10 +35,7 @@ void RunSequencer::travel(std::vector<Record> records) {
     travel_ = std::move(records);
     travelRecord_ = 0;
     travelling_ = !travel_.empty();
-    run_.Xticks = 0;
-    run_.Yticks = 0;
-    run_.Xdone = 0;
-    run_.Ydone = 0;
+    run_.clearRecordCounts();
     if (!travelling_) {
         finish();
         return;
@@ -66,12 +60,9 @@ Record* RunSequencer::current() {
 }
 
 void RunSequencer::Next_cord() {
-    run_.Xticks = 0;
-    run_.Yticks = 0;
     // Only the axis that ended the record raised its flag, so the cursor moves once.
     const bool recordEnded = run_.Xdone == 1 || run_.Ydone == 1;
-    run_.Xdone = 0;
-    run_.Ydone = 0;
+    run_.clearRecordCounts();
     if (recordEnded && !advance()) {
         finish();
         return;

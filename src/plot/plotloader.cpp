@@ -71,18 +71,18 @@ void commitPlot(PreparedLoad&& load, PlotData& plot, LoadDisplay& display) {
     }
     table.end_position = table.cursor.index();
     plot.direction_log += load.directionLogTail;
-    display.Edit5 = std::move(load.Ysteps_log);
+    display.ystepsLogText = std::move(load.Ysteps_log);
     if (load.labels) {
-        display.Label1 = std::move(load.labels->Label1);
-        display.Label2 = std::move(load.labels->Label2);
+        display.xText = std::move(load.labels->xText);
+        display.yIntervalText = std::move(load.labels->yIntervalText);
     }
     showPositionTexts(plot, display);
 }
 
 void showPositionTexts(const PlotData& plot, LoadDisplay& display) {
     const std::string endPosition = intToStr(plot.table.end_position);
-    display.Edit6 = plot.direction_log + ";" + endPosition;
-    display.Label9 = endPosition;
+    display.directionLogText = plot.direction_log + ";" + endPosition;
+    display.endPositionText = endPosition;
 }
 
 PreparedLoad preparePlotFile(const std::string& path, const RecordTable& table,

@@ -23,13 +23,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The window texts a load writes.
+// The texts a load writes, which the window shows in its controls (named there).
 struct LoadDisplay {
-    std::string Label1 = "0";       // X text of the last loaded record
-    std::string Label2 = "0";       // Y interval text of the last loaded record
-    std::string Label9 = "Label9";  // end_position
-    std::string Edit5;              // Ysteps_log of the last load
-    std::string Edit6;              // direction_log + ";" + end_position
+    std::string xText = "0";                 // X text of the last loaded record
+    std::string yIntervalText = "0";         // Y interval text of the last loaded record
+    std::string endPositionText = "Label9";  // end_position; the control's caption until a load
+    std::string ystepsLogText;               // Ysteps_log of the last load
+    std::string directionLogText;            // direction_log + ";" + end_position
 
     bool operator==(const LoadDisplay&) const = default;
 };
@@ -50,7 +50,7 @@ PreparedLoad preparePlot(std::string_view plotText, const RecordTable& table, do
 // sets end_position, appends to the direction log and updates the display.
 void commitPlot(PreparedLoad&& load, PlotData& plot, LoadDisplay& display);
 
-// Edit6 and Label9 from the direction log and end_position (also after a cancelled dialog).
+// The direction log and end_position texts (also after a cancelled dialog).
 void showPositionTexts(const PlotData& plot, LoadDisplay& display);
 
 // Reads the plot file at `path` and prepares it as preparePlot does; changes nothing. Throws the

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "port/datalines.h"
 #include "text/intconv.h"
 
 namespace steptrace {
@@ -13,12 +14,13 @@ namespace {
 // ";": at most four digits fit before the delimiter.
 constexpr std::size_t kDigitPlaces = 5;
 
-constexpr std::int32_t kPenUp = 16;
+// A "-" X part turns the X motor clockwise, a "+" Y part the Y motor.
+constexpr std::int32_t kPenUp = kPenLine;
 constexpr std::int32_t kPenDown = 0;
-constexpr std::int32_t kXdirMinus = 2;
+constexpr std::int32_t kXdirMinus = kXDirectionLine;
 constexpr std::int32_t kXdirPlus = 0;
 constexpr std::int32_t kYdirMinus = 0;
-constexpr std::int32_t kYdirPlus = 8;
+constexpr std::int32_t kYdirPlus = kYDirectionLine;
 
 }  // namespace
 

@@ -61,11 +61,11 @@ TimingLabels computeSegmentTiming(Record& record, double speedFactor) {
 
     TimingLabels labels;
     record.Xinterval_text = xText.substr(0, kIntervalChars);
-    labels.Label1 = xText;
+    labels.xText = xText;
     record.Xinterval = intervalFromText(xText, record.Xinterval_text);
 
     record.Yinterval_text = yText.substr(0, kIntervalChars);
-    labels.Label2 = record.Yinterval_text;
+    labels.yIntervalText = record.Yinterval_text;
     record.Yinterval = intervalFromText(yText, record.Yinterval_text);
 
     // The slower axis gets one more tick; the record ends when either axis has made its

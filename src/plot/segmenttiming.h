@@ -9,8 +9,8 @@ namespace steptrace {
 
 // The texts segment timing shows for a record: the whole X text and the Y interval text.
 struct TimingLabels {
-    std::string Label1;
-    std::string Label2;
+    std::string xText;
+    std::string yIntervalText;
 };
 
 // Fills `record`'s periods, interval texts and intervals from its Xsteps and Ysteps and

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "port/datalines.h"
 #include "port/simulatedport.h"
 
 namespace steptrace {
@@ -35,13 +36,6 @@ enum PlotterSwitch : std::uint8_t {
 
 // How far beyond a switch the hard stop lies, in steps.
 inline constexpr std::int32_t kHardStopOvertravel = 20;
-
-// Bits of the data register.
-inline constexpr std::uint8_t kXStepLine = 1;
-inline constexpr std::uint8_t kXDirectionLine = 2;  // 1: clockwise, the head moves -X
-inline constexpr std::uint8_t kYStepLine = 4;
-inline constexpr std::uint8_t kYDirectionLine = 8;  // 1: clockwise, the head moves +Y
-inline constexpr std::uint8_t kPenLine = 16;        // 1: pen up
 
 // [min x, min y, max x, max y] in steps.
 struct DrawBox {

@@ -46,11 +46,11 @@ void JsonlWriter::load(std::string_view file, const LoadDisplay& display,
     line["file"] = text(file);
     line["ok"] = !error;
     if (error) line["error"] = text(*error);
-    line["Label1"] = text(display.Label1);
-    line["Label2"] = text(display.Label2);
-    line["Label9"] = text(display.Label9);
-    line["Edit5"] = text(display.Edit5);
-    line["Edit6"] = text(display.Edit6);
+    line["Label1"] = text(display.xText);
+    line["Label2"] = text(display.yIntervalText);
+    line["Label9"] = text(display.endPositionText);
+    line["Edit5"] = text(display.ystepsLogText);
+    line["Edit6"] = text(display.directionLogText);
     out_ << line.dump() << '\n';
 }
 

@@ -81,9 +81,9 @@ void StartFromRecord::handOver() {
         clock_.setWaitEnd(timer, wait ? std::optional(recordStart + *wait) : std::nullopt);
     };
     // The poll ticks on through the travel; it only takes its place in the run's rhythm.
-    if (target_.pollWait) place(timers_.ThreadedTimer3, target_.pollWait);
-    place(timers_.ThreadedTimer5, target_.xWait);
-    place(timers_.ThreadedTimer6, target_.yWait);
+    if (target_.pollWait) place(timers_.statusPoll, target_.pollWait);
+    place(timers_.xAxis, target_.xWait);
+    place(timers_.yAxis, target_.yWait);
     started_ = true;
     const std::int32_t index = target_.position;
     motion_.startAt(positionOfIndex(index), target_.run);

@@ -3,13 +3,11 @@
 
 #include <cstdlib>
 
+#include "port/datalines.h"
+
 namespace steptrace {
 
 namespace {
-
-constexpr std::int32_t kPenUp = 16;
-constexpr std::uint8_t kXStep = 1;
-constexpr std::uint8_t kYStep = 4;
 
 struct AxisLine {
     bool isX;
@@ -33,7 +31,7 @@ Record move(AxisLine& axis, std::int32_t steps, bool negative) {
     axis.nextPhase = 0;
     axis.high = true;
     Record record;
-    record.pen_bits = kPenUp;
+    record.pen_bits = kPenLine;
     if (axis.isX) {
         record.Xdir = negative ? 2 : 0;  // clockwise moves the head -X
         record.Xsteps = ticks;
@@ -53,15 +51,15 @@ Record move(AxisLine& axis, std::int32_t steps, bool negative) {
 TravelPlan planTravel(std::int32_t dx, std::int32_t dy, std::uint8_t dataNow,
                       std::uint8_t dataAfter) {
     TravelPlan plan;
-    AxisLine x{true, (dataNow & kXStep) != 0, &plan.Xphase, false, 1};
-    AxisLine y{false, (dataNow & kYStep) != 0, &plan.Yphase, false, 1};
+    AxisLine x{true, (dataNow & kXStepLine) != 0, &plan.Xphase, false, 1};
+    AxisLine y{false, (dataNow & kYStepLine) != 0, &plan.Yphase, false, 1};
     // The axis whose line must end raised moves last: the other axis's writes would drop it.
-    const bool yLast = (dataAfter & kYStep) != 0;
+    const bool yLast = (dataAfter & kYStepLine) != 0;
     AxisLine& first = yLast ? x : y;
     AxisLine& last = yLast ? y : x;
     const std::int32_t firstDistance = yLast ? dx : dy;
     const std::int32_t lastDistance = yLast ? dy : dx;
-    const bool lastMustRise = (dataAfter & (yLast ? kYStep : kXStep)) != 0;
+    const bool lastMustRise = (dataAfter & (yLast ? kYStepLine : kXStepLine)) != 0;
 
     // Moves end with their line raised; the other axis's line drops with the first write.
     if (firstDistance != 0) {

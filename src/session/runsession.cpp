@@ -7,7 +7,7 @@ namespace steptrace {
 
 namespace {
 
-constexpr std::int32_t kPenUp = 16;  // the pen bit of the output byte
+constexpr std::int32_t kPenUp = kPenLine;  // the pen bit of the output byte
 
 }  // namespace
 

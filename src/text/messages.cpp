@@ -565,4 +565,21 @@ std::string jobPlotChanged(std::string_view path) {
     return std::string(path) + " is not the file the job was written for: its SHA-256 differs";
 }
 
+std::string headStartsOnSwitch() {
+    return "The head starts on a limit switch.";
+}
+
+std::string plotTouchesSwitch(std::int64_t closures) {
+    return "The plot touches a limit switch " + std::to_string(closures) + " time(s).";
+}
+
+std::string stepsLostAtHardStops(std::int64_t steps) {
+    return std::to_string(steps) + " step(s) are lost at the hard stops.";
+}
+
+std::string plotNotFingerprinted(std::string_view file, std::string_view reason) {
+    return "Could not read " + std::string(file) + " for its SHA-256 (" + std::string(reason) +
+           "): a run of it that does not end cannot be continued";
+}
+
 }  // namespace steptrace::messages

@@ -225,4 +225,13 @@ std::string continueWith(std::string_view command);
 // A record number outside the loaded plot: "--from-record K is not a record of the plot (1..n)".
 std::string notARecordOfThePlot(std::int32_t record, std::int32_t records);
 
+// The preview's warnings about the plot on the plotter.
+std::string headStartsOnSwitch();
+std::string plotTouchesSwitch(std::int64_t closures);
+std::string stepsLostAtHardStops(std::int64_t steps);
+
+// A loaded plot whose SHA-256 could not be taken: a run of it that does not end cannot be
+// continued.
+std::string plotNotFingerprinted(std::string_view file, std::string_view reason);
+
 }  // namespace steptrace::messages

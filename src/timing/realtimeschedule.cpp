@@ -45,8 +45,8 @@ long voluntarySwitches() {
 RealTimeSchedule::RealTimeSchedule(bool held)
     : origin_(Clock::now()), held_(held), heldSince_(origin_) {
     thread_ = std::thread([this] { runThread(); });
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [this] { return priorityAsked_; });
+    CheckedLock lock(mutex_);
+    while (!priorityAsked_) lock.wait(wake_);
 }
 
 RealTimeSchedule::~RealTimeSchedule() {
@@ -55,7 +55,7 @@ RealTimeSchedule::~RealTimeSchedule() {
 
 void RealTimeSchedule::shutDown() {
     {
-        std::lock_guard lock(mutex_);
+        CheckedLock lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
@@ -64,12 +64,12 @@ void RealTimeSchedule::shutDown() {
 }
 
 std::unique_ptr<TickTimer> RealTimeSchedule::createTimer() {
-    std::lock_guard lock(mutex_);
+    CheckedLock lock(mutex_);
     return clock_.createTimer();
 }
 
 std::int64_t RealTimeSchedule::timelineMs() const {
-    std::lock_guard lock(mutex_);
+    CheckedLock lock(mutex_);
     return presentMs();
 }
 
@@ -97,7 +97,7 @@ void RealTimeSchedule::resumeTimeline(std::chrono::microseconds delay) {
 // just before it.
 void RealTimeSchedule::exclusive(const std::function<void()>& action) {
     {
-        std::lock_guard lock(mutex_);
+        CheckedLock lock(mutex_);
         std::int64_t at = presentMs();
         if (const std::optional<std::int64_t> due = clock_.nextTickTime()) {
             at = std::min(at, *due);
@@ -113,7 +113,7 @@ void RealTimeSchedule::exclusive(const std::function<void()>& action) {
 
 void RealTimeSchedule::at(std::int64_t timeMs, std::function<void()> action) {
     {
-        std::lock_guard lock(mutex_);
+        CheckedLock lock(mutex_);
         const auto later = std::upper_bound(
             events_.begin(), events_.end(), timeMs,
             [](std::int64_t time, const Event& event) { return time < event.timeMs; });
@@ -123,12 +123,12 @@ void RealTimeSchedule::at(std::int64_t timeMs, std::function<void()> action) {
 }
 
 void RealTimeSchedule::setAfterTick(std::function<void()> afterTick) {
-    std::lock_guard lock(mutex_);
+    CheckedLock lock(mutex_);
     afterTick_ = std::move(afterTick);
 }
 
 TimingReport RealTimeSchedule::report() const {
-    std::lock_guard lock(mutex_);
+    CheckedLock lock(mutex_);
     TimingReport report;
     report.ticks = ticks_;
     report.lateP50Us = lateness_.percentileUs(0.50);
@@ -158,7 +158,7 @@ void RealTimeSchedule::runThread() {
     blockCheckedAt_ = Clock::now();
     voluntarySwitches_ = voluntarySwitches();
 
-    std::unique_lock lock(mutex_);
+    CheckedLock lock(mutex_);
     priority_ = &priority;
     priorityAsked_ = true;
     wake_.notify_all();
@@ -167,7 +167,7 @@ void RealTimeSchedule::runThread() {
         // the lock before it starts.
         if (held_) {
             holdLowLatency(false);
-            wake_.wait(lock);
+            lock.wait(wake_);
             continue;
         }
         std::optional<std::int64_t> due = clock_.nextTickTime();
@@ -176,16 +176,16 @@ void RealTimeSchedule::runThread() {
         if (eventFirst) due = std::max(events_.front().timeMs, clock_.now());
         if (!due) {
             holdLowLatency(false);
-            wake_.wait(lock);
+            lock.wait(wake_);
             continue;
         }
         holdLowLatency(true);
-        if (pauseIfUnblocked(lock)) continue;
+        if (pauseIfUnblocked()) continue;
         const Clock::time_point deadline = deadlineOf(*due) + extraDelay_;
         const Clock::time_point wakeAt = deadline - lead_;
         if (Clock::now() < wakeAt) {
             // Anything an exclusive action changes wakes the thread to look again.
-            if (wake_.wait_until(lock, wakeAt) == std::cv_status::timeout) {
+            if (lock.waitUntil(wake_, wakeAt) == std::cv_status::timeout) {
                 updateLead(Clock::now() - wakeAt);
             }
             continue;
@@ -214,15 +214,15 @@ void RealTimeSchedule::runThread() {
 // block: after a stall the thread could run on until the real-time run limit stops it. Every
 // kMaxRunWithoutBlock it looks whether it has blocked meanwhile, and sleeps briefly if not.
 // Returns whether it slept (the lock was let go, so the caller looks again).
-bool RealTimeSchedule::pauseIfUnblocked(std::unique_lock<std::mutex>& lock) {
+bool RealTimeSchedule::pauseIfUnblocked() {
     const Clock::time_point now = Clock::now();
     if (now - blockCheckedAt_ < kMaxRunWithoutBlock) return false;
     const long switches = voluntarySwitches();
     const bool blocked = switches != voluntarySwitches_;
     if (!blocked) {
-        lock.unlock();
+        mutex_.unlock();
         std::this_thread::sleep_for(kBlockPause);
-        lock.lock();
+        mutex_.lock();
     }
     voluntarySwitches_ = voluntarySwitches();
     blockCheckedAt_ = Clock::now();

@@ -24,10 +24,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "timing/checkedmutex.h"
 #include "timing/handlergate.h"
 #include "timing/latenesshistogram.h"
 #include "timing/realtimepriority.h"
@@ -61,71 +61,72 @@ public:
 
     // A timer on the schedule's clock; its handler runs on the schedule's thread. Set timers up
     // while the timeline is held, or inside `exclusive`.
-    std::unique_ptr<TickTimer> createTimer();
+    std::unique_ptr<TickTimer> createTimer() EXCLUDES(mutex_);
     // Stops the thread (and waits for a handler under way): nothing is released after it.
-    void shutDown();
+    void shutDown() EXCLUDES(mutex_);
 
-    void exclusive(const std::function<void()>& action) override;
+    void exclusive(const std::function<void()>& action) override EXCLUDES(mutex_);
 
     // Runs `action` on the schedule's thread when the timeline reaches `timeMs`, before the
     // ticks due then, as a handler would run (events at one millisecond run in the order they
     // were given). For scripted presses and changes at set points of a run.
-    void at(std::int64_t timeMs, std::function<void()> action);
+    void at(std::int64_t timeMs, std::function<void()> action) EXCLUDES(mutex_);
     // Called on the schedule's thread after every tick, as a handler would be.
-    void setAfterTick(std::function<void()> afterTick);
-    // Only from a handler, an event or an exclusive action. holdTimeline stops the timeline
-    // where it stands: nothing more is released. resumeTimeline goes on from there after
-    // `delay`; the time held and the delay shift the rest of the timeline.
-    void holdTimeline();
-    void resumeTimeline(std::chrono::microseconds delay);
-    bool timelineHeld() const { return held_; }
+    void setAfterTick(std::function<void()> afterTick) EXCLUDES(mutex_);
+    // The members marked REQUIRES(mutex_) are only for handlers, events and exclusive actions,
+    // which run with mutex_ held.
+    //
+    // holdTimeline stops the timeline where it stands: nothing more is released.
+    // resumeTimeline goes on from there after `delay`; the time held and the delay shift the
+    // rest of the timeline.
+    void holdTimeline() REQUIRES(mutex_);
+    void resumeTimeline(std::chrono::microseconds delay) REQUIRES(mutex_);
+    bool timelineHeld() const REQUIRES(mutex_) { return held_; }
 
-    // The clock's time (ms on the timeline); only for handlers, events and exclusive actions.
-    std::int64_t clockMs() const { return clock_.now(); }
-    // The clock itself, for code that places waits on it (a run started from a record); only
-    // from handlers, events and exclusive actions.
-    VirtualClock& clock() { return clock_; }
+    // The clock's time (ms on the timeline).
+    std::int64_t clockMs() const REQUIRES(mutex_) { return clock_.now(); }
+    // The clock itself, for code that places waits on it (a run started from a record).
+    VirtualClock& clock() REQUIRES(mutex_) { return clock_; }
 
     // The time on the timeline (ms): what the twin's clock would read now.
-    std::int64_t timelineMs() const;
+    std::int64_t timelineMs() const EXCLUDES(mutex_);
 
-    // The report since the last reset. resetReport starts a new one (a new run); only from a
-    // handler, an event or an exclusive action.
-    TimingReport report() const;
-    void resetReport();
+    // The report since the last reset. resetReport starts a new one (a new run).
+    TimingReport report() const EXCLUDES(mutex_);
+    void resetReport() REQUIRES(mutex_);
 
     // Releases the next tick `delay` late, as a busy machine might: a test's way to make a
-    // tick late on purpose. Only from a handler, an event or an exclusive action.
-    void delayNextTick(std::chrono::microseconds delay) { extraDelay_ = delay; }
+    // tick late on purpose.
+    void delayNextTick(std::chrono::microseconds delay) REQUIRES(mutex_) { extraDelay_ = delay; }
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    void runThread();
-    Clock::time_point deadlineOf(std::int64_t dueMs) const;
-    std::int64_t presentMs() const;
-    void release(std::int64_t dueMs);
-    void runEvent();
+    void runThread() EXCLUDES(mutex_);
+    Clock::time_point deadlineOf(std::int64_t dueMs) const REQUIRES(mutex_);
+    std::int64_t presentMs() const REQUIRES(mutex_);
+    void release(std::int64_t dueMs) REQUIRES(mutex_);
+    void runEvent() REQUIRES(mutex_);
     void updateLead(Clock::duration oversleep);
     void holdLowLatency(bool hold);
-    bool pauseIfUnblocked(std::unique_lock<std::mutex>& lock);
+    bool pauseIfUnblocked() REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
+    mutable CheckedMutex mutex_;
     std::condition_variable wake_;
-    VirtualClock clock_;  // under mutex_
+    VirtualClock clock_ GUARDED_BY(mutex_);
     struct Event {
         std::int64_t timeMs;
         std::function<void()> action;
     };
-    std::vector<Event> events_;        // under mutex_: in time order
-    std::function<void()> afterTick_;  // under mutex_
-    const Clock::time_point origin_;   // real time of the timeline's 0
-    Clock::duration shift_{0};         // under mutex_: how far the timeline has moved back
-    std::uint64_t generation_ = 0;     // under mutex_: bumped by every exclusive action
-    bool stopping_ = false;            // under mutex_
-    bool held_ = false;                // under mutex_: holdTimeline
-    Clock::time_point heldSince_;      // under mutex_: when the timeline was held
-    Clock::duration extraDelay_{0};    // under mutex_: delayNextTick
+    std::vector<Event> events_ GUARDED_BY(mutex_);  // in time order
+    std::function<void()> afterTick_ GUARDED_BY(mutex_);
+    const Clock::time_point origin_;                   // real time of the timeline's 0
+    Clock::duration shift_ GUARDED_BY(mutex_){0};      // how far the timeline has moved back
+    std::uint64_t generation_ GUARDED_BY(mutex_) = 0;  // bumped by every exclusive action
+    bool stopping_ GUARDED_BY(mutex_) = false;
+    bool held_ GUARDED_BY(mutex_) = false;              // holdTimeline
+    Clock::time_point heldSince_ GUARDED_BY(mutex_);    // when the timeline was held
+    Clock::duration extraDelay_ GUARDED_BY(mutex_){0};  // delayNextTick
 
     // Used by the schedule's thread alone.
     Clock::duration lead_ = std::chrono::microseconds(50);  // wake this far before a deadline
@@ -136,14 +137,13 @@ private:
     Clock::time_point blockCheckedAt_;  // when the thread last looked for a block of its own
     long voluntarySwitches_ = 0;        // its count of blocks then
 
-    // Under mutex_.
-    LatenessHistogram lateness_;
-    std::uint64_t ticks_ = 0;
-    std::uint64_t shifts_ = 0;
-    Clock::duration reportShiftBase_{0};          // shift_ at the last reset
-    const RealTimePriority* priority_ = nullptr;  // the thread's, while it runs
-    bool priorityAsked_ = false;
-    PriorityStatus finalPriority_;  // what the thread ran at when it ended
+    LatenessHistogram lateness_ GUARDED_BY(mutex_);
+    std::uint64_t ticks_ GUARDED_BY(mutex_) = 0;
+    std::uint64_t shifts_ GUARDED_BY(mutex_) = 0;
+    Clock::duration reportShiftBase_ GUARDED_BY(mutex_){0};          // shift_ at the last reset
+    const RealTimePriority* priority_ GUARDED_BY(mutex_) = nullptr;  // the thread's, while it runs
+    bool priorityAsked_ GUARDED_BY(mutex_) = false;
+    PriorityStatus finalPriority_ GUARDED_BY(mutex_);  // what the thread ran at when it ended
 
     std::thread thread_;
 };

@@ -24,7 +24,6 @@ namespace steptrace {
 
 class TickTimer {
 public:
-    enum class ThreadPriority { Normal, Highest };
     using Handler = std::function<void(TickTimer& sender)>;
     // Told once, on the handler's thread, when the handler has thrown; must not throw itself.
     using ErrorHandler = std::function<void(TickTimer& sender, std::exception_ptr error)>;
@@ -35,7 +34,6 @@ public:
     virtual bool enabled() const = 0;
     virtual void setInterval(std::uint32_t milliseconds) = 0;
     virtual std::uint32_t interval() const = 0;
-    virtual void setThreadPriority(ThreadPriority priority) = 0;
     virtual void setOnTimer(Handler handler) = 0;
     virtual void setOnError(ErrorHandler handler) = 0;
     // Drops the wait in progress (and a tick on its way) and, if the timer ticks, begins a full

@@ -20,8 +20,6 @@ public:
         change([&] { interval_ = milliseconds; });
     }
     std::uint32_t interval() const override { return interval_; }
-    // No thread waits for a virtual timer, so its priority changes nothing.
-    void setThreadPriority(ThreadPriority) override {}
     void setOnTimer(Handler handler) override {
         change([&] {
             handler_ = handler ? std::make_shared<const Handler>(std::move(handler)) : nullptr;

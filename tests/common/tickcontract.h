@@ -252,12 +252,10 @@ TYPED_TEST_P(TickContract, TimerHaltedAndRestartedByAnotherTimersHandlerFinishes
 TYPED_TEST_P(TickContract, SettingTheCurrentValueChangesNothing) {
     test::runAttempts(TypeParam::kAttempts, [&] {
         TickRun<TypeParam> run;
-        run.timer->setThreadPriority(TickTimer::ThreadPriority::Highest);
         run.start(100);
         run.driver.runTo(50);
         run.timer->setEnabled(true);
         run.timer->setInterval(100);
-        run.timer->setThreadPriority(TickTimer::ThreadPriority::Highest);
         run.driver.runTo(270);
         run.expectTicksAt({100, 200});
         EXPECT_TRUE(run.timer->enabled());

@@ -282,13 +282,15 @@ void loadOnce(Fixture& f, const std::string& plotText, double speedFactor,
     }
     check(f.plot.direction_log == f.direction_log + directionLogTail,
           "the direction log grows by Xdir for every comma the Y parts pass");
-    check(f.display.Edit5 == Ysteps_log, "Edit5 shows the stored records' Ysteps");
+    check(f.display.ystepsLogText == Ysteps_log, "Edit5 shows the stored records' Ysteps");
     const std::string endText = intToStr(table.end_position);
-    check(f.display.Edit6 == f.plot.direction_log + ";" + endText, "Edit6 shows log;end");
-    check(f.display.Label9 == endText, "Label9 shows end_position");
-    check(f.display.Label1 == (labels ? labels->Label1 : f.earlierDisplay.Label1),
+    check(f.display.directionLogText == f.plot.direction_log + ";" + endText,
+          "Edit6 shows log;end");
+    check(f.display.endPositionText == endText, "Label9 shows end_position");
+    check(f.display.xText == (labels ? labels->xText : f.earlierDisplay.xText),
           "Label1 shows the last record's X text");
-    check(f.display.Label2 == (labels ? labels->Label2 : f.earlierDisplay.Label2),
+    check(f.display.yIntervalText ==
+              (labels ? labels->yIntervalText : f.earlierDisplay.yIntervalText),
           "Label2 shows the last record's Y interval text");
 }
 

@@ -15,12 +15,12 @@ namespace {
 
 TEST(MotionControlTest, SetsUpThePollAndTheAxisTimers) {
     MotionRig rig;
-    EXPECT_TRUE(rig.ThreadedTimer3->enabled());
-    EXPECT_EQ(rig.ThreadedTimer3->interval(), 10u);
-    EXPECT_FALSE(rig.ThreadedTimer5->enabled());
-    EXPECT_EQ(rig.ThreadedTimer5->interval(), 1u);
-    EXPECT_FALSE(rig.ThreadedTimer6->enabled());
-    EXPECT_EQ(rig.ThreadedTimer6->interval(), 1u);
+    EXPECT_TRUE(rig.pollTimer->enabled());
+    EXPECT_EQ(rig.pollTimer->interval(), 10u);
+    EXPECT_FALSE(rig.xTimer->enabled());
+    EXPECT_EQ(rig.xTimer->interval(), 1u);
+    EXPECT_FALSE(rig.yTimer->enabled());
+    EXPECT_EQ(rig.yTimer->interval(), 1u);
     EXPECT_EQ(rig.motion.phase(), RunPhase::Idle);
 }
 
@@ -51,7 +51,7 @@ TEST(MotionControlTest, StopHaltsTheAxesAndThePollAtOnce) {
     EXPECT_EQ(rig.machine.run.status_byte, 127);  // the poll no longer reads
     EXPECT_EQ(rig.motion.phase(), RunPhase::Stopped);
     EXPECT_FALSE(rig.motion.axisTimersArmed());
-    EXPECT_FALSE(rig.ThreadedTimer3->enabled());
+    EXPECT_FALSE(rig.pollTimer->enabled());
 }
 
 // A threaded timer may have handed a tick to the main thread just before "stop".
@@ -65,9 +65,9 @@ TEST(MotionControlTest, TickArrivingAfterStopDoesNothing) {
     const std::vector<TraceLine> writesBefore = rig.trace();
     rig.machine.run.status_byte = 95;  // a tick that ran would turn X back
 
-    rig.motion.ThreadedTimer3Timer();
-    rig.motion.ThreadedTimer5Timer();
-    rig.motion.ThreadedTimer6Timer();
+    rig.motion.statusPollTick();
+    rig.motion.xAxisTick();
+    rig.motion.yAxisTick();
 
     EXPECT_EQ(rig.trace(), writesBefore);
     EXPECT_EQ(rig.machine.plot.table.find({1, 1})->Xdir, 2);
@@ -89,7 +89,7 @@ TEST(MotionControlTest, StartAfterStopResumesThePollAndRunsFromTheFirstRecord) {
 
     // Both axes were halted mid-wait long ago, so they tick at once; the poll begins a full
     // wait with the run, as in the twin, and reads the switches 10 ms into it.
-    EXPECT_TRUE(rig.ThreadedTimer3->enabled());
+    EXPECT_TRUE(rig.pollTimer->enabled());
     EXPECT_EQ(rig.machine.run.status_byte, 127);
     const std::vector<TraceLine> all = rig.trace();
     const std::vector<TraceLine> restarted(all.begin() + 3, all.end());
@@ -176,7 +176,7 @@ TEST(MotionControlTest, SuccessfulLoadEndsTheRunAndFailedLoadLeavesItAlone) {
     EXPECT_EQ(rig.trace().size(), writesAtLoad);
     EXPECT_EQ(rig.motion.phase(), RunPhase::Idle);
     EXPECT_FALSE(rig.motion.axisTimersArmed());
-    EXPECT_TRUE(rig.ThreadedTimer3->enabled());
+    EXPECT_TRUE(rig.pollTimer->enabled());
 }
 
 // A device that refuses its first `failures` accesses of one kind with the reason "wire cut".
@@ -224,7 +224,7 @@ TEST_P(PortFailureTest, IsReportedOnceAndStopsEverything) {
     MotionRig rig({.factory = &factory});
     std::vector<std::string> reports;
     rig.motion.setOnFailure([&](const std::string& message) {
-        EXPECT_FALSE(rig.ThreadedTimer3->enabled());
+        EXPECT_FALSE(rig.pollTimer->enabled());
         EXPECT_FALSE(rig.motion.axisTimersArmed());
         reports.push_back(message);
     });
@@ -234,7 +234,7 @@ TEST_P(PortFailureTest, IsReportedOnceAndStopsEverything) {
 
     EXPECT_EQ(reports, std::vector<std::string>{messages::portAccessFailed(c.address, "wire cut")});
     EXPECT_EQ(rig.motion.phase(), RunPhase::Failed);
-    EXPECT_FALSE(rig.ThreadedTimer3->enabled());
+    EXPECT_FALSE(rig.pollTimer->enabled());
     EXPECT_FALSE(rig.motion.axisTimersArmed());
 }
 

@@ -20,7 +20,7 @@ std::vector<TraceLine> dataWrites(std::initializer_list<std::pair<std::int64_t, 
 MotionRig::MotionRig(RigOptions options)
     : bus([this] { return clock.now(); }, options.keepWrites),
       port(machine.run, options.factory != nullptr ? *options.factory : simulatedFactory),
-      motion(machine, {*ThreadedTimer3, *ThreadedTimer5, *ThreadedTimer6}, port) {
+      motion(machine, {*pollTimer, *xTimer, *yTimer}, port) {
     if (options.activationReset) {
         machine.settings.activationReset();
     }

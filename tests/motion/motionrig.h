@@ -54,9 +54,9 @@ public:
     Machine machine;
     PortAccess port;
     // Made in the program's order, which is also the order of ticks due at the same ms.
-    std::unique_ptr<TickTimer> ThreadedTimer3 = clock.createTimer();
-    std::unique_ptr<TickTimer> ThreadedTimer5 = clock.createTimer();
-    std::unique_ptr<TickTimer> ThreadedTimer6 = clock.createTimer();
+    std::unique_ptr<TickTimer> pollTimer = clock.createTimer();
+    std::unique_ptr<TickTimer> xTimer = clock.createTimer();
+    std::unique_ptr<TickTimer> yTimer = clock.createTimer();
     MotionControl motion;
 };
 

@@ -129,7 +129,7 @@ TEST(RunSequencerTest, StartWithNothingLoadedDoesNothing) {
     EXPECT_TRUE(rig.trace().empty());
     EXPECT_EQ(rig.motion.phase(), RunPhase::Stopped);
     EXPECT_FALSE(rig.motion.axisTimersArmed());
-    EXPECT_FALSE(rig.ThreadedTimer3->enabled());
+    EXPECT_FALSE(rig.pollTimer->enabled());
     EXPECT_EQ(rig.machine.plot.table.cursor, (Position{0, 0}));
 }
 
@@ -156,9 +156,9 @@ TEST(RunSequencerTest, NextCordArmsTheNextRecordsIntervals) {
     rig.clock.runUntil(52);  // the 4th Y tick ends record 0
 
     EXPECT_EQ(rig.machine.plot.table.cursor, (Position{1, 2}));
-    EXPECT_EQ(rig.ThreadedTimer5->interval(), 0u);
-    EXPECT_EQ(rig.ThreadedTimer6->interval(), 10u);
-    EXPECT_TRUE(rig.ThreadedTimer6->enabled());
+    EXPECT_EQ(rig.xTimer->interval(), 0u);
+    EXPECT_EQ(rig.yTimer->interval(), 10u);
+    EXPECT_TRUE(rig.yTimer->enabled());
     EXPECT_EQ(rig.machine.run.Yticks, 0);
     EXPECT_EQ(rig.machine.run.Ydone, 0);
     EXPECT_EQ(rig.motion.phase(), RunPhase::Running);

@@ -104,11 +104,11 @@ TEST_F(PlotLoaderTest, TypicalMoveFillsRecordLogsAndTexts) {
     EXPECT_EQ(record.Xinterval, 17);
     EXPECT_EQ(record.Yinterval, 13);
     EXPECT_EQ(plot.direction_log, "0,");
-    EXPECT_EQ(display.Edit5, "4,");
-    EXPECT_EQ(display.Edit6, "0,;1");
-    EXPECT_EQ(display.Label9, "1");
-    EXPECT_EQ(display.Label1, "   16.7");
-    EXPECT_EQ(display.Label2, "   12");
+    EXPECT_EQ(display.ystepsLogText, "4,");
+    EXPECT_EQ(display.directionLogText, "0,;1");
+    EXPECT_EQ(display.endPositionText, "1");
+    EXPECT_EQ(display.xText, "   16.7");
+    EXPECT_EQ(display.yIntervalText, "   12");
 }
 
 struct FileCase {
@@ -130,9 +130,9 @@ TEST_P(PlotFileFormatTest, LoadsTheRecordsOfTheFile) {
     loadPlotFile(kPlots + c.file, plot, 1.0, display);
     EXPECT_EQ(plot.table.end_position, c.end_position);
     EXPECT_EQ(plot.table.cursor.index(), c.end_position);
-    EXPECT_EQ(display.Edit5, c.Edit5);
-    EXPECT_EQ(display.Edit6, c.Edit6);
-    EXPECT_EQ(display.Label9, std::to_string(c.end_position));
+    EXPECT_EQ(display.ystepsLogText, c.Edit5);
+    EXPECT_EQ(display.directionLogText, c.Edit6);
+    EXPECT_EQ(display.endPositionText, std::to_string(c.end_position));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,8 +200,8 @@ TEST_P(PlotLoaderCursorTest, CursorStopsOnTheFirstPositionNotFilled) {
     EXPECT_EQ(plot.table.cursor.row, c.cursor.row);
     EXPECT_EQ(plot.table.cursor.col, c.cursor.col);
     EXPECT_EQ(plot.table.end_position, c.end_position);
-    EXPECT_EQ(display.Label9, std::to_string(c.end_position));
-    EXPECT_TRUE(display.Edit6.ends_with(";" + std::to_string(c.end_position)));
+    EXPECT_EQ(display.endPositionText, std::to_string(c.end_position));
+    EXPECT_TRUE(display.directionLogText.ends_with(";" + std::to_string(c.end_position)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,16 +232,16 @@ TEST_F(PlotLoaderTest, LoadingTwiceDoublesTheDirectionLog) {
     const std::string once = plot.direction_log;
     loadPlotFile(kPlots + "two_lines_crlf.mind", plot, 1.0, display);
     EXPECT_EQ(plot.direction_log, once + once);
-    EXPECT_EQ(display.Edit6, once + once + ";2");
-    EXPECT_EQ(display.Edit5, "4,1,");
+    EXPECT_EQ(display.directionLogText, once + once + ";2");
+    EXPECT_EQ(display.ystepsLogText, "4,1,");
 }
 
 TEST_F(PlotLoaderTest, EmptyLoadKeepsTheTimingLabels) {
     loadPlotFile(kPlots + "typical.mind", plot, 1.0, display);
     loadPlotFile(kPlots + "empty.mind", plot, 1.0, display);
-    EXPECT_EQ(display.Label1, "   16.7");
-    EXPECT_EQ(display.Label2, "   12");
-    EXPECT_EQ(display.Edit5, "");
+    EXPECT_EQ(display.xText, "   16.7");
+    EXPECT_EQ(display.yIntervalText, "   12");
+    EXPECT_EQ(display.ystepsLogText, "");
     EXPECT_EQ(plot.table.cursor, (Position{1, 1}));
 }
 
@@ -263,11 +263,11 @@ TEST_F(PlotLoaderTest, BeforeCommitRunsWhileTheTableIsUnchanged) {
 TEST_F(PlotLoaderTest, PositionTextsAfterACancelledDialog) {
     loadText(generatedPlot(7, 1), plot, display);
     plot.direction_log += "2,";
-    display.Edit5 = "kept";
+    display.ystepsLogText = "kept";
     showPositionTexts(plot, display);
-    EXPECT_EQ(display.Edit6, plot.direction_log + ";7");
-    EXPECT_EQ(display.Label9, "7");
-    EXPECT_EQ(display.Edit5, "kept");
+    EXPECT_EQ(display.directionLogText, plot.direction_log + ";7");
+    EXPECT_EQ(display.endPositionText, "7");
+    EXPECT_EQ(display.ystepsLogText, "kept");
 }
 
 TEST_F(PlotLoaderTest, FullTableIsAcceptedAndOneMoreRecordRefused) {

@@ -41,8 +41,8 @@ TEST_P(SegmentTimingTest, GivesTextsIntervalsAndCorrection) {
 
     const TimingLabels labels = computeSegmentTiming(record, c.speedFactor);
 
-    EXPECT_EQ(labels.Label1, c.Label1);
-    EXPECT_EQ(labels.Label2, c.Label2);
+    EXPECT_EQ(labels.xText, c.Label1);
+    EXPECT_EQ(labels.yIntervalText, c.Label2);
     EXPECT_EQ(record.Xinterval_text, c.Xinterval_text);
     EXPECT_EQ(record.Yinterval_text, c.Yinterval_text);
     EXPECT_EQ(record.Xinterval, c.Xinterval);

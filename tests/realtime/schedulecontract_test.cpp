@@ -53,9 +53,6 @@ public:
         call([&] { milliseconds = timer_->interval(); });
         return milliseconds;
     }
-    void setThreadPriority(ThreadPriority priority) override {
-        call([&] { timer_->setThreadPriority(priority); });
-    }
     void setOnTimer(Handler handler) override {
         Handler inner;
         if (handler) {

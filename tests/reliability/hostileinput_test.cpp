@@ -246,7 +246,7 @@ TEST_P(HostileFileTest, FailsClearlyOrLoadsWithoutLosingThePreviousPlot) {
     const Loaded& loaded = *c.loads;
     EXPECT_EQ(after.end_position, loaded.end_position);
     EXPECT_EQ(after.cursor.index(), loaded.end_position);
-    EXPECT_EQ(display.Label9, std::to_string(loaded.end_position));
+    EXPECT_EQ(display.endPositionText, std::to_string(loaded.end_position));
     for (std::size_t i = 0; i < loaded.records.size(); ++i) {
         EXPECT_EQ(fieldsOf(after.records[i]), loaded.records[i]) << "record " << i + 1;
     }

@@ -49,9 +49,6 @@ public:
     bool enabled() const override { return timer_->enabled(); }
     void setInterval(std::uint32_t milliseconds) override { timer_->setInterval(milliseconds); }
     std::uint32_t interval() const override { return timer_->interval(); }
-    void setThreadPriority(ThreadPriority priority) override {
-        timer_->setThreadPriority(priority);
-    }
     void setOnTimer(Handler handler) override;
     void setOnError(ErrorHandler handler) override { timer_->setOnError(std::move(handler)); }
     void restartWait() override { timer_->restartWait(); }

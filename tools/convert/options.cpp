@@ -6,8 +6,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "plot/machinesettings.h"
-
 namespace steptrace::convert {
 
 namespace {
@@ -99,13 +97,6 @@ FillStyle fillStyleOf(const std::string& text) {
     return style;
 }
 
-double speedFactorOf(const std::string& name) {
-    for (const NamedSpeed& speed : kNamedSpeeds) {
-        if (name == speed.name) return speed.factor;
-    }
-    throw UsageError("bad value '" + name + "' for --speed (high, medium, slow or normal)");
-}
-
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& args) {
@@ -168,7 +159,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
                 throw UsageError("bad value '" + text + "' for --text (outline or stroke)");
             }
         } else if (arg == "--speed") {
-            line.options.speedFactor = speedFactorOf(value());
+            line.options.speedFactor = tools::speedFactorOf(value(), tools::NormalSpeed::Taken);
         } else if (arg == "--layers") {
             line.layers = true;
         } else if (arg == "--layer") {

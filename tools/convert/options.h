@@ -1,19 +1,16 @@
 // The command line of steptrace-convert.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/commandline.h"
 #include "convert/pipeline.h"
 
 namespace steptrace::convert {
 
 // A command line the tool cannot follow; exit 2.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using tools::UsageError;
 
 struct CommandLine {
     ConvertOptions options;

@@ -11,22 +11,6 @@ namespace steptrace::plot {
 
 namespace {
 
-double speedFactorOf(std::string_view name) {
-    for (const NamedSpeed& speed : kNamedSpeeds) {
-        if (name == speed.name && name != "normal") return speed.factor;
-    }
-    throw UsageError("bad value '" + std::string(name) + "' for --speed (high, medium or slow)");
-}
-
-std::uint16_t portBaseOf(std::string_view name) {
-    // The bases of the "Port setting" menu items, named as the menu names them.
-    if (name == "378") return 0x378;
-    if (name == "3BC" || name == "3bc") return 0x3BC;
-    if (name == "278") return 0x278;
-    if (name == "268") return 0x268;
-    throw UsageError("bad value '" + std::string(name) + "' for --port (378, 3BC, 278 or 268)");
-}
-
 std::int32_t numberOf(std::string_view text, std::string_view option) {
     std::int32_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -77,13 +61,13 @@ Options parseOptions(const std::vector<std::string>& args) {
         };
         if (arg == "--port") {
             options.port = value();
-            options.portBase = portBaseOf(*options.port);
+            options.portBase = tools::portBaseOf(*options.port);
             portGiven = true;
         } else if (arg == "--device") {
             options.device = value();
         } else if (arg == "--speed") {
             options.speed = value();
-            options.speedFactor = speedFactorOf(*options.speed);
+            options.speedFactor = tools::speedFactorOf(*options.speed, tools::NormalSpeed::Refused);
         } else if (arg == "--from-record") {
             options.fromRecord = recordPlaceOf(value());
         } else if (arg == "--head") {

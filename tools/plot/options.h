@@ -3,19 +3,16 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/commandline.h"
 #include "session/recordplace.h"
 
 namespace steptrace::plot {
 
 // A command line the tool cannot follow; the message is printed after "steptrace-plot: ".
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using tools::UsageError;
 
 // Where the head stands when a run from a record starts: steps from the plot's origin.
 struct HeadPosition {

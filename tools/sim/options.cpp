@@ -28,23 +28,6 @@ std::int64_t parseNumber(std::string_view text, std::int64_t max, std::string_vi
     return value;
 }
 
-double speedFactorOf(std::string_view name) {
-    // The "Speed Setting" menu items.
-    if (name == "high") return kHighSpeedFactor;
-    if (name == "medium") return kMediumSpeedFactor;
-    if (name == "slow") return kSlowSpeedFactor;
-    throw UsageError("bad value '" + std::string(name) + "' for --speed (high, medium or slow)");
-}
-
-std::uint16_t portBaseOf(std::string_view name) {
-    // The bases of the "Port setting" menu items, named as the menu names them.
-    if (name == "378") return 0x378;
-    if (name == "3BC" || name == "3bc") return 0x3BC;
-    if (name == "278") return 0x278;
-    if (name == "268") return 0x268;
-    throw UsageError("bad value '" + std::string(name) + "' for --port (378, 3BC, 278 or 268)");
-}
-
 void appendStatusChanges(std::string_view list, std::vector<StatusChange>& changes) {
     std::size_t begin = 0;
     while (begin <= list.size()) {
@@ -142,9 +125,9 @@ Options parseOptions(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (arg == "--speed") {
-            options.speedFactor = speedFactorOf(value());
+            options.speedFactor = tools::speedFactorOf(value(), tools::NormalSpeed::Refused);
         } else if (arg == "--port") {
-            options.portBase = portBaseOf(value());
+            options.portBase = tools::portBaseOf(value());
         } else if (arg == "--records") {
             options.records = true;
         } else if (arg == "--run") {

@@ -3,20 +3,17 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/commandline.h"
 #include "plotter/plottermodel.h"
 #include "session/recordplace.h"
 
 namespace steptrace::sim {
 
 // A command line the tool cannot follow; the message is printed after "steptrace-sim: ".
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using tools::UsageError;
 
 // The status register reads `value` from virtual time `time` on.
 struct StatusChange {

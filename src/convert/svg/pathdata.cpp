@@ -66,142 +66,184 @@ void appendArc(PathData& path, Vec from, double rx, double ry, double xAxisRotat
     }
 }
 
-PathData parsePathData(std::string_view d) {
-    PathData path;
-    NumberScanner scanner(d);
-    Vec current, subpathStart, lastControl;
-    char previous = '\0';
-    char command = '\0';
-    const auto isCommand = [](char c) {
-        return std::string_view("MmLlHhVvCcSsQqTtAaZz").find(c) != std::string_view::npos;
-    };
-    while (!scanner.atEnd()) {
-        const char next = scanner.peek();
-        if (isCommand(next)) {
-            command = next;
-            scanner.advance();
-        } else if (command == '\0' || command == 'Z' || command == 'z') {
-            break;  // numbers without a command
+namespace {
+
+bool isCommand(char c) {
+    return std::string_view("MmLlHhVvCcSsQqTtAaZz").find(c) != std::string_view::npos;
+}
+
+char upperOf(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// Reads path data one command at a time: a letter, or the numbers of one more use of the last
+// letter. Each read returns false at an error, where the path ends.
+class PathReader {
+public:
+    explicit PathReader(std::string_view d) : scanner_(d) {}
+
+    PathData read() {
+        while (!scanner_.atEnd()) {
+            const char next = scanner_.peek();
+            if (isCommand(next)) {
+                command_ = next;
+                scanner_.advance();
+            } else if (command_ == '\0' || command_ == 'Z' || command_ == 'z') {
+                break;  // numbers without a command
+            }
+            // The first command must be a move.
+            if (path_.empty() && command_ != 'M' && command_ != 'm') break;
+            const bool relative = std::islower(static_cast<unsigned char>(command_)) != 0;
+            base_ = relative ? current_ : Vec{};
+            const char upper = upperOf(command_);
+            if (!readCommand(upper, relative)) break;
+            previous_ = upper == 'M' ? 'M' : command_;
         }
-        // The first command must be a move.
-        if (path.empty() && command != 'M' && command != 'm') break;
-        const bool relative = std::islower(static_cast<unsigned char>(command)) != 0;
-        const Vec base = relative ? current : Vec{};
-        const auto num = [&]() {
-            const std::optional<double> value = scanner.number();
-            if (value) scanner.skipSeparator();
-            return value;
-        };
-        const auto point = [&]() -> std::optional<Vec> {
-            const std::optional<double> x = num();
-            if (!x) return std::nullopt;
-            const std::optional<double> y = num();
-            if (!y) return std::nullopt;
-            return Vec{base.x + *x, base.y + *y};
-        };
-        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
-        bool ok = true;
+        return std::move(path_);
+    }
+
+private:
+    bool readCommand(char upper, bool relative) {
         switch (upper) {
             case 'Z':
-                // A close after a close, or right after a move, still ends the subpath.
-                if (path.back().op != PathOp::Close) path.push_back({PathOp::Close, {}});
-                current = subpathStart;
-                scanner.skipSeparator();
-                break;
-            case 'M': {
-                const std::optional<Vec> p = point();
-                if (!(ok = p.has_value())) break;
-                path.push_back({PathOp::Move, {*p}});
-                current = subpathStart = *p;
-                command = relative ? 'l' : 'L';  // further pairs are lines
-                break;
-            }
-            case 'L': {
-                const std::optional<Vec> p = point();
-                if (!(ok = p.has_value())) break;
-                if (path.back().op == PathOp::Close) path.push_back({PathOp::Move, {current}});
-                path.push_back({PathOp::Line, {*p}});
-                current = *p;
-                break;
-            }
+                close();
+                return true;
+            case 'M':
+                return moveTo(relative);
+            case 'L':
+                return lineTo();
             case 'H':
-            case 'V': {
-                const std::optional<double> v = num();
-                if (!(ok = v.has_value())) break;
-                if (path.back().op == PathOp::Close) path.push_back({PathOp::Move, {current}});
-                Vec p = current;
-                (upper == 'H' ? p.x : p.y) =
-                    (relative ? (upper == 'H' ? current.x : current.y) : 0.0) + *v;
-                path.push_back({PathOp::Line, {p}});
-                current = p;
-                break;
-            }
+            case 'V':
+                return axisLineTo(upper == 'H');
             case 'C':
             case 'S':
             case 'Q':
-            case 'T': {
-                std::optional<Vec> c1, c2, end;
-                const bool smooth = upper == 'S' || upper == 'T';
-                const bool quadratic = upper == 'Q' || upper == 'T';
-                const char previousUpper =
-                    static_cast<char>(std::toupper(static_cast<unsigned char>(previous)));
-                const bool reflects = quadratic ? (previousUpper == 'Q' || previousUpper == 'T')
-                                                : (previousUpper == 'C' || previousUpper == 'S');
-                const Vec reflected =
-                    reflects ? Vec{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
-                             : current;
-                if (smooth) {
-                    c1 = reflected;
-                } else if (!(c1 = point())) {
-                    ok = false;
-                    break;
-                }
-                if (!quadratic && !(c2 = point())) {
-                    ok = false;
-                    break;
-                }
-                if (!(end = point())) {
-                    ok = false;
-                    break;
-                }
-                if (path.back().op == PathOp::Close) path.push_back({PathOp::Move, {current}});
-                if (quadratic) {
-                    lastControl = *c1;
-                    path.push_back({PathOp::Cubic,
-                                    {{current.x + 2.0 / 3 * (c1->x - current.x),
-                                      current.y + 2.0 / 3 * (c1->y - current.y)},
-                                     {end->x + 2.0 / 3 * (c1->x - end->x),
-                                      end->y + 2.0 / 3 * (c1->y - end->y)},
-                                     *end}});
-                } else {
-                    lastControl = *c2;
-                    path.push_back({PathOp::Cubic, {*c1, *c2, *end}});
-                }
-                current = *end;
-                break;
-            }
-            case 'A': {
-                const std::optional<double> rx = num(), ry = rx ? num() : std::nullopt,
-                                            rotation = ry ? num() : std::nullopt;
-                if (!(ok = rotation.has_value())) break;
-                const std::optional<bool> large = scanner.flag();
-                scanner.skipSeparator();
-                const std::optional<bool> sweep = large ? scanner.flag() : std::nullopt;
-                scanner.skipSeparator();
-                const std::optional<Vec> end = sweep ? point() : std::nullopt;
-                if (!(ok = end.has_value())) break;
-                if (path.back().op == PathOp::Close) path.push_back({PathOp::Move, {current}});
-                appendArc(path, current, *rx, *ry, *rotation, *large, *sweep, *end);
-                current = *end;
-                break;
-            }
+            case 'T':
+                return curveTo(upper);
+            case 'A':
+                return arcTo();
             default:
-                ok = false;
+                return false;
         }
-        if (!ok) break;
-        previous = upper == 'M' ? 'M' : command;
     }
-    return path;
+
+    std::optional<double> number() {
+        const std::optional<double> value = scanner_.number();
+        if (value) scanner_.skipSeparator();
+        return value;
+    }
+
+    // A coordinate pair, relative to the command's base.
+    std::optional<Vec> point() {
+        const std::optional<double> x = number();
+        if (!x) return std::nullopt;
+        const std::optional<double> y = number();
+        if (!y) return std::nullopt;
+        return Vec{base_.x + *x, base_.y + *y};
+    }
+
+    // A drawing command right after a close starts a new subpath where the last one began.
+    void reopenAfterClose() {
+        if (path_.back().op == PathOp::Close) path_.push_back({PathOp::Move, {current_}});
+    }
+
+    void close() {
+        // A close after a close, or right after a move, still ends the subpath.
+        if (path_.back().op != PathOp::Close) path_.push_back({PathOp::Close, {}});
+        current_ = subpathStart_;
+        scanner_.skipSeparator();
+    }
+
+    bool moveTo(bool relative) {
+        const std::optional<Vec> p = point();
+        if (!p) return false;
+        path_.push_back({PathOp::Move, {*p}});
+        current_ = subpathStart_ = *p;
+        command_ = relative ? 'l' : 'L';  // further pairs are lines
+        return true;
+    }
+
+    bool lineTo() {
+        const std::optional<Vec> p = point();
+        if (!p) return false;
+        reopenAfterClose();
+        path_.push_back({PathOp::Line, {*p}});
+        current_ = *p;
+        return true;
+    }
+
+    bool axisLineTo(bool horizontal) {
+        const std::optional<double> v = number();
+        if (!v) return false;
+        reopenAfterClose();
+        Vec p = current_;
+        (horizontal ? p.x : p.y) = (horizontal ? base_.x : base_.y) + *v;
+        path_.push_back({PathOp::Line, {p}});
+        current_ = p;
+        return true;
+    }
+
+    // C, S, Q and T. A smooth curve's first control point mirrors the last curve's second, when
+    // that curve was of the same kind; a quadratic curve is drawn as the cubic it equals.
+    bool curveTo(char upper) {
+        const bool smooth = upper == 'S' || upper == 'T';
+        const bool quadratic = upper == 'Q' || upper == 'T';
+        const char previousUpper = upperOf(previous_);
+        const bool reflects = quadratic ? (previousUpper == 'Q' || previousUpper == 'T')
+                                        : (previousUpper == 'C' || previousUpper == 'S');
+        const Vec reflected =
+            reflects ? Vec{2 * current_.x - lastControl_.x, 2 * current_.y - lastControl_.y}
+                     : current_;
+        const std::optional<Vec> c1 = smooth ? std::optional(reflected) : point();
+        if (!c1) return false;
+        const std::optional<Vec> c2 = quadratic ? c1 : point();
+        if (!c2) return false;
+        const std::optional<Vec> end = point();
+        if (!end) return false;
+        reopenAfterClose();
+        lastControl_ = *c2;
+        if (quadratic) {
+            path_.push_back(
+                {PathOp::Cubic,
+                 {{current_.x + 2.0 / 3 * (c1->x - current_.x),
+                   current_.y + 2.0 / 3 * (c1->y - current_.y)},
+                  {end->x + 2.0 / 3 * (c1->x - end->x), end->y + 2.0 / 3 * (c1->y - end->y)},
+                  *end}});
+        } else {
+            path_.push_back({PathOp::Cubic, {*c1, *c2, *end}});
+        }
+        current_ = *end;
+        return true;
+    }
+
+    bool arcTo() {
+        const std::optional<double> rx = number(), ry = rx ? number() : std::nullopt,
+                                    rotation = ry ? number() : std::nullopt;
+        if (!rotation) return false;
+        const std::optional<bool> large = scanner_.flag();
+        scanner_.skipSeparator();
+        const std::optional<bool> sweep = large ? scanner_.flag() : std::nullopt;
+        scanner_.skipSeparator();
+        const std::optional<Vec> end = sweep ? point() : std::nullopt;
+        if (!end) return false;
+        reopenAfterClose();
+        appendArc(path_, current_, *rx, *ry, *rotation, *large, *sweep, *end);
+        current_ = *end;
+        return true;
+    }
+
+    NumberScanner scanner_;
+    PathData path_;
+    Vec current_, subpathStart_, lastControl_;
+    Vec base_;              // what the command's coordinates are relative to
+    char previous_ = '\0';  // the last command read, 'M' for a move and the lines after it
+    char command_ = '\0';   // the command whose numbers come next
+};
+
+}  // namespace
+
+PathData parsePathData(std::string_view d) {
+    return PathReader(d).read();
 }
 
 }  // namespace steptrace::convert::svg

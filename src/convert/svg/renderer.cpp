@@ -1,5 +1,5 @@
-// The document walk. Each element is drawn in a context: its map to the page, its computed
-// style, the viewport its percentages refer to, the clips around it, and its layer.
+// The document walk. Each element is drawn in a context (drawcontext.h); text is laid out by
+// textlayout.cpp.
 #include "convert/svg/renderer.h"
 
 #include <algorithm>
@@ -8,13 +8,14 @@
 #include <sstream>
 
 #include "convert/converterror.h"
-#include "convert/strokefont.h"
 #include "convert/svg/colour.h"
+#include "convert/svg/drawcontext.h"
 #include "convert/svg/lengths.h"
 #include "convert/svg/markers.h"
 #include "convert/svg/numbers.h"
 #include "convert/svg/outlinefont.h"
 #include "convert/svg/shapes.h"
+#include "convert/svg/textlayout.h"
 #include "convert/svg/transformlist.h"
 #include "convert/svg/viewbox.h"
 #include "text/messages.h"
@@ -23,10 +24,7 @@ namespace steptrace::convert::svg {
 
 namespace {
 
-using Style = std::map<std::string, std::string, std::less<>>;
-
 constexpr double kMmPerPx = 25.4 / 96.0;
-constexpr double kDefaultFontSize = 12.0;
 // Bounds on the work a document may ask for through <use> and markers: nesting, elements drawn,
 // and the commands of the paths they paint (each makes a point or more once flattened). A use or
 // a marker is counted in full before it is drawn, so that a fan-out is refused before it costs.
@@ -37,25 +35,10 @@ constexpr std::size_t kMaxCommandsPainted = kMaxPoints;
 // A layer's name is kept this long at most: it is copied to every path of the layer.
 constexpr std::size_t kMaxLayerNameBytes = 256;
 
-struct Context {
-    Affine ctm;  // user units to page millimetres
-    Style style;
-    LengthContext lengths;
-    std::vector<std::shared_ptr<const ClipRegion>> clips;
-    std::string layer;
-    const Element* refusedBy = nullptr;  // a mask or filter above: painting is refused
-    std::string refusedAs;
-    bool inMarker = false;
-};
-
-std::string_view property(const Style& style, std::string_view name, std::string_view fallback) {
-    const auto found = style.find(name);
-    return found == style.end() ? fallback : std::string_view(found->second);
-}
-
-double number(std::string_view text, double fallback) {
-    const std::optional<double> value = parseNumberOrPercent(text);
-    return value ? *value : fallback;
+// Where a use, a gradient or a pattern points: xlink:href, else href.
+std::string_view hrefOf(const Element& element) {
+    const std::string_view xlink = element.attribute("xlink:href");
+    return xlink.empty() ? element.attribute("href") : xlink;
 }
 
 // The element's computed style: the parent's inherited properties, then its own declarations.
@@ -127,9 +110,9 @@ struct Paint {
     const Element* server = nullptr;  // a gradient or pattern
 };
 
-class Renderer {
+class Renderer : private TextHost {
 public:
-    Renderer(const Document& document, std::string path, TextMode text)
+    Renderer(const Document& document, std::string path, TextStyle text)
         : document_(document), path_(std::move(path)), text_(text) {}
 
     Rendered run() {
@@ -202,12 +185,12 @@ private:
         if (weight.commands > commandsLeft())
             throw ConvertError(messages::drawingTooManyPoints(kMaxCommandsPainted));
     }
-    void spendCommands(std::size_t more) {
+    void spendCommands(std::size_t more) override {
         commandsPainted_ += more;
         if (commandsPainted_ > kMaxCommandsPainted)
             throw ConvertError(messages::drawingTooManyPoints(kMaxCommandsPainted));
     }
-    std::size_t commandsLeft() const {
+    std::size_t commandsLeft() const override {
         return kMaxCommandsPainted - std::min(commandsPainted_, kMaxCommandsPainted);
     }
 
@@ -222,18 +205,10 @@ private:
         for (const Element::Piece& piece : element.content) weight.add({glyphsIn(piece), 0});
         for (const Element* child : element.children) weight.add(weightOf(*child));
         if (element.name == "use") {
-            std::string_view href = element.attribute("xlink:href");
-            if (href.empty()) href = element.attribute("href");
-            if (const Element* target = document_.referenced(href)) weight.add(weightOf(*target));
+            if (const Element* target = document_.referenced(hrefOf(element)))
+                weight.add(weightOf(*target));
         }
         return weights_[&element] = weight;
-    }
-
-    // The characters of a piece of text, each of which may be a glyph.
-    static std::size_t glyphsIn(const Element::Piece& piece) {
-        return static_cast<std::size_t>(
-            std::count_if(piece.characters.begin(), piece.characters.end(),
-                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
     }
 
     static std::string layerName(std::string_view label) {
@@ -374,9 +349,7 @@ private:
     }
 
     void drawUse(const Element& use, Context context) {
-        std::string_view href = use.attribute("xlink:href");
-        if (href.empty()) href = use.attribute("href");
-        const Element* target = document_.referenced(href);
+        const Element* target = document_.referenced(hrefOf(use));
         if (target == nullptr) return;
         // A use met again inside its own drawing closes a cycle: it draws nothing there, and
         // everything else around it draws, as renderers draw such a document.
@@ -408,9 +381,18 @@ private:
         useStack_.pop_back();
     }
 
-    static bool visible(const Context& context) {
-        const std::string_view visibility = property(context.style, "visibility", "visible");
-        return visibility != "hidden" && visibility != "collapse";
+    static bool visible(const Context& context) { return svg::visible(context.style); }
+
+    static double strokeWidthOf(const Context& context) {
+        return parseLength(property(context.style, "stroke-width", "1"), LengthAxis::Other,
+                           context.lengths)
+            .value_or(1.0);
+    }
+
+    // A painted path's layer: the group's, else the colour of its stroke, else of its fill.
+    static std::string layerOf(const Context& context, const Paint& fill, const Paint& stroke) {
+        if (!context.layer.empty()) return context.layer;
+        return (stroke.colour ? *stroke.colour : *fill.colour).hex();
     }
 
     // A fill or stroke: its colour when it paints, else none.
@@ -456,9 +438,7 @@ private:
                     parseColour(property(style, "stop-color", "black"));
                 return colour ? *colour : Colour{};
             }
-            std::string_view href = current->attribute("xlink:href");
-            if (href.empty()) href = current->attribute("href");
-            current = document_.referenced(href);
+            current = document_.referenced(hrefOf(*current));
         }
         return Colour{};
     }
@@ -475,10 +455,7 @@ private:
         if (visible(context)) {
             const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
             Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
-            const double strokeWidth = parseLength(property(context.style, "stroke-width", "1"),
-                                                   LengthAxis::Other, context.lengths)
-                                           .value_or(1.0);
-            if (!(strokeWidth > 0)) stroke = {};
+            if (!(strokeWidthOf(context) > 0)) stroke = {};
             for (const Paint* paint : std::initializer_list<const Paint*>{&fill, &stroke}) {
                 if (paint->colour && paint->server && paint->server->name == "pattern")
                     refuse(*paint->server, "<pattern>");
@@ -489,9 +466,7 @@ private:
                 painted.path = transformed(local, context.ctm);
                 painted.filled = fill.colour.has_value();
                 painted.evenOdd = property(context.style, "fill-rule", "nonzero") == "evenodd";
-                painted.layer = context.layer.empty()
-                                    ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
-                                    : context.layer;
+                painted.layer = layerOf(context, fill, stroke);
                 if (fill.colour && context.layer.empty()) painted.fillLayer = fill.colour->hex();
                 painted.clips = context.clips;
                 painted.stroked = stroke.colour.has_value();
@@ -532,9 +507,7 @@ private:
     void drawMarkers(const Element& element, const PathData& local, const Context& context) {
         const std::vector<MarkerVertex> vertices = markerVertices(local);
         if (vertices.empty()) return;
-        const double strokeWidth = parseLength(property(context.style, "stroke-width", "1"),
-                                               LengthAxis::Other, context.lengths)
-                                       .value_or(1.0);
+        const double strokeWidth = strokeWidthOf(context);
         // Every vertex may draw a marker: all of them are counted before the first is drawn.
         Weight heaviest;
         for (const char* name : {"marker-start", "marker-mid", "marker-end"}) {
@@ -608,203 +581,30 @@ private:
         drawChildren(marker, inner);
     }
 
-    // Text is laid out a run at a time: characters of one span between two given positions.
-    // Each chunk (from the start, or from a character given its own x) is moved along its
-    // line by text-anchor once its width is known.
-    struct TextLayout {
-        Vec pen;
-        double chunkStart = 0.0;
-        std::string_view anchor;
-        std::vector<PaintedPath> chunk;  // user units, not yet anchored
-        bool pendingSpace = false, started = false;
-    };
-
-    // The positions one element gives its characters, and how many of them it has placed.
-    struct Positions {
-        std::vector<double> x, y, dx, dy;
-        std::size_t next = 0;
-    };
-
     void drawText(const Element& element, const Context& context) {
-        if (text_ == TextMode::Skip || !visible(context)) return;
-        if (context.refusedBy != nullptr) {
-            const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
-            const Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
-            if (fill.colour || stroke.colour) refuse(*context.refusedBy, context.refusedAs);
-        }
-        TextLayout layout;
-        layout.anchor = property(context.style, "text-anchor", "start");
-        std::vector<Positions> positions;
-        layText(element, context, layout, positions);
-        closeChunk(layout, context);
+        if (!visible(context)) return;
+        if (context.refusedBy != nullptr && textPaint(context))
+            refuse(*context.refusedBy, context.refusedAs);
+        layOutText(element, context, text_, *this);
     }
 
-    static Positions positionsOf(const Element& element) {
-        return {numberList(element.attribute("x")), numberList(element.attribute("y")),
-                numberList(element.attribute("dx")), numberList(element.attribute("dy"))};
-    }
-
-    void layText(const Element& element, const Context& context, TextLayout& layout,
-                 std::vector<Positions>& positions) {
-        // Each character may be a glyph: all are counted before the first is laid out.
-        std::size_t glyphs = 0;
-        for (const Element::Piece& piece : element.content) glyphs += glyphsIn(piece);
-        spendElements(element, glyphs);
-        positions.push_back(positionsOf(element));
-        std::u32string run;
-        const auto flush = [&] {
-            if (!run.empty()) layRun(run, context, layout);
-            run.clear();
-        };
-        for (const Element::Piece& piece : element.content) {
-            if (piece.span != nullptr) {
-                flush();
-                const Element& span = *piece.span;
-                if (span.name != "tspan" && span.name != "a") continue;
-                if (!passesConditions(span)) continue;
-                const std::optional<Context> inner = enter(span, context);
-                if (!inner) continue;
-                layText(span, *inner, layout, positions);
-                continue;
-            }
-            for (const char32_t c : decodedUtf8(piece.characters)) {
-                const bool space = c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
-                if (space) {
-                    layout.pendingSpace = layout.started;
-                    continue;
-                }
-                if (layout.pendingSpace) {
-                    layout.pendingSpace = false;
-                    placeCharacter(U' ', run, flush, context, layout, positions);
-                }
-                layout.started = true;
-                placeCharacter(c, run, flush, context, layout, positions);
-            }
-        }
-        flush();
-        positions.pop_back();
-    }
-
-    // Adds `c` to the run, first starting a new run where an element gives it a position.
-    template <typename Flush>
-    void placeCharacter(char32_t c, std::u32string& run, const Flush& flush, const Context& context,
-                        TextLayout& layout, std::vector<Positions>& positions) {
-        const auto given = [&](std::vector<double> Positions::*list) -> std::optional<double> {
-            for (auto p = positions.rbegin(); p != positions.rend(); ++p) {
-                if (p->next < ((*p).*list).size()) return ((*p).*list)[p->next];
-            }
-            return std::nullopt;
-        };
-        const std::optional<double> x = given(&Positions::x), y = given(&Positions::y),
-                                    dx = given(&Positions::dx), dy = given(&Positions::dy);
-        if (x || y || dx || dy) {
-            flush();
-            if (x) {
-                closeChunk(layout, context);
-                layout.pen.x = *x;
-                layout.chunkStart = *x;
-            }
-            if (y) layout.pen.y = *y;
-            layout.pen.x += dx.value_or(0);
-            layout.pen.y += dy.value_or(0);
-        }
-        for (Positions& p : positions) ++p.next;
-        run += c;
-    }
-
-    // Draws the run at the pen in the span's font and paint, and moves the pen past it.
-    void layRun(const std::u32string& run, const Context& context, TextLayout& layout) {
-        const double size = context.lengths.fontSize;
-        PaintedPath painted;
-        double advance = -1.0;
-        if (text_ == TextMode::Outline) {
-            FontRequest request;
-            request.family = property(context.style, "font-family", "Times New Roman");
-            const std::string_view weight = property(context.style, "font-weight", "normal");
-            request.weight = weight == "bold" || weight == "bolder" ? 700
-                             : weight == "lighter"                  ? 300
-                                                   : static_cast<int>(number(weight, 400));
-            const std::string_view style = property(context.style, "font-style", "normal");
-            request.italic = style == "italic" || style == "oblique";
-            advance = fonts_.lay(request, run, size, layout.pen, painted.path, commandsLeft());
-        }
-        // Without a font to be had, the single-stroke font draws the run.
-        const bool outlined = advance >= 0;
-        if (!outlined) {
-            // The single-stroke font's glyphs are known: the run is counted before it is laid.
-            const std::size_t commands = strokeCommands(run);
-            if (commands > commandsLeft())
-                throw ConvertError(messages::drawingTooManyPoints(kMaxCommandsPainted));
-            painted.path.reserve(commands);
-            advance = layStrokes(run, size, layout.pen, painted.path, commandsLeft());
-        }
-        spendCommands(painted.path.size());
-        layout.pen.x += advance;
-        if (!visible(context) || painted.path.empty()) return;
+    std::optional<TextPaint> textPaint(const Context& context) override {
+        if (!visible(context)) return std::nullopt;
         const Paint fill = paintOf(context, "fill", "fill-opacity", "black");
         const Paint stroke = paintOf(context, "stroke", "stroke-opacity", "none");
-        if (!fill.colour && !stroke.colour) return;
-        painted.layer = context.layer.empty()
-                            ? (stroke.colour ? *stroke.colour : *fill.colour).hex()
-                            : context.layer;
-        // A glyph's outline is filled and stroked as a shape is; the single-stroke font's
-        // strokes are lines whatever paints them.
-        painted.filled = outlined && fill.colour.has_value();
-        painted.stroked = !outlined || stroke.colour.has_value();
-        painted.clips = context.clips;
-        layout.chunk.push_back(std::move(painted));
+        if (!fill.colour && !stroke.colour) return std::nullopt;
+        return TextPaint{fill.colour.has_value(), stroke.colour.has_value(),
+                         layerOf(context, fill, stroke)};
     }
-
-    // The commands the run makes in the single-stroke font.
-    static std::size_t strokeCommands(const std::u32string& run) {
-        const StrokeFont& font = StrokeFont::standard();
-        std::size_t commands = 0;
-        for (const char32_t c : run) {
-            const StrokeGlyph* glyph = c < 0x80 ? font.glyph(static_cast<char>(c)) : nullptr;
-            if (glyph == nullptr) continue;
-            for (const auto& stroke : glyph->strokes)
-                commands += stroke.size() == 1 ? 2 : stroke.size();
-        }
-        return commands;
+    std::optional<Context> enterSpan(const Element& span, const Context& parent) override {
+        if (!passesConditions(span)) return std::nullopt;
+        return enter(span, parent);
     }
-
-    // The run in the single-stroke font, capitals about 0.7 em high; returns its advance. It stops
-    // once `out` holds more than `maxCommands`.
-    static double layStrokes(const std::u32string& run, double size, Vec origin, PathData& out,
-                             std::size_t maxCommands) {
-        const StrokeFont& font = StrokeFont::standard();
-        const double unit = size * 0.7 / StrokeFont::kCapHeight;
-        double penX = origin.x;
-        for (const char32_t c : run) {
-            const StrokeGlyph* glyph = c < 0x80 ? font.glyph(static_cast<char>(c)) : nullptr;
-            if (glyph == nullptr) continue;
-            for (const auto& stroke : glyph->strokes) {
-                for (std::size_t i = 0; i < stroke.size(); ++i) {
-                    const Vec at{penX + (stroke[i].x - glyph->left) * unit,
-                                 origin.y - stroke[i].y * unit};
-                    out.push_back({i == 0 ? PathOp::Move : PathOp::Line, {at}});
-                }
-                if (stroke.size() == 1) out.push_back({PathOp::Close, {}});
-            }
-            penX += (glyph->right - glyph->left) * unit;
-            if (out.size() > maxCommands) break;
-        }
-        return penX - origin.x;
+    void spendGlyphs(const Element& element, std::size_t glyphs) override {
+        spendElements(element, glyphs);
     }
-
-    // Moves the chunk's runs by its anchor and puts them on the page.
-    void closeChunk(TextLayout& layout, const Context& context) {
-        const double width = layout.pen.x - layout.chunkStart;
-        const double shift = layout.anchor == "middle" ? -width / 2
-                             : layout.anchor == "end"  ? -width
-                                                       : 0.0;
-        for (PaintedPath& painted : layout.chunk) {
-            painted.path =
-                transformed(std::move(painted.path), context.ctm * Affine::translate(shift, 0));
-            paths_.push_back(std::move(painted));
-        }
-        layout.chunk.clear();
-    }
+    OutlineFonts& fonts() override { return fonts_; }
+    void emit(PaintedPath painted) override { paths_.push_back(std::move(painted)); }
 
     // The region a <clipPath> leaves visible on `element`, in page millimetres; none when the
     // element is not drawn at all (a box of no size in object units).
@@ -827,9 +627,7 @@ private:
             Affine childMap = map * parseTransform(child->attribute("transform"));
             Style style = computedStyle(clipStyle, *child);
             if (child->name == "use") {
-                std::string_view href = child->attribute("xlink:href");
-                if (href.empty()) href = child->attribute("href");
-                shape = document_.referenced(href);
+                shape = document_.referenced(hrefOf(*child));
                 if (shape == nullptr || !isShape(*shape)) continue;
                 childMap = childMap *
                            Affine::translate(
@@ -840,8 +638,7 @@ private:
             }
             if (!isShape(*shape) || !passesConditions(*child)) continue;
             if (property(style, "display", "") == "none") continue;
-            const std::string_view visibility = property(style, "visibility", "visible");
-            if (visibility == "hidden" || visibility == "collapse") continue;
+            if (!svg::visible(style)) continue;
             region->shapes.push_back({transformed(shapePath(*shape, context.lengths), childMap),
                                       property(style, "clip-rule", "nonzero") == "evenodd"});
             spendCommands(region->shapes.back().path.size());
@@ -883,7 +680,7 @@ private:
 
     const Document& document_;
     std::string path_;
-    TextMode text_;
+    TextStyle text_;
     OutlineFonts fonts_;
     std::vector<PaintedPath> paths_;
     std::vector<const Element*> useStack_;
@@ -896,7 +693,7 @@ private:
 
 }  // namespace
 
-Rendered render(const Document& document, const std::string& path, TextMode text) {
+Rendered render(const Document& document, const std::string& path, TextStyle text) {
     return Renderer(document, path, text).run();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/pipeline.h"
 #include "convert/svg/clipregion.h"
 #include "convert/svg/document.h"
 #include "convert/svg/svgpath.h"
@@ -30,10 +31,6 @@ struct Page {
     std::optional<double> width_mm, height_mm;  // none when the document gives no size
 };
 
-// How text is drawn: as the outlines of its font's glyphs, in the single-stroke font, or not
-// at all.
-enum class TextMode { Outline, Stroke, Skip };
-
 struct Rendered {
     Page page;
     std::vector<PaintedPath> paths;
@@ -42,6 +39,6 @@ struct Rendered {
 // Throws ConvertError naming `path` and the line for what cannot be plotted as a renderer
 // draws it (masks, patterns, filters and images that would paint), and for documents that
 // would make too much work. A use that closes a cycle draws nothing; the rest draws.
-Rendered render(const Document& document, const std::string& path, TextMode text);
+Rendered render(const Document& document, const std::string& path, TextStyle text);
 
 }  // namespace steptrace::convert::svg

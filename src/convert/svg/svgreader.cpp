@@ -136,9 +136,7 @@ double plottedScale(const std::vector<Painted>& painted, const svg::Page& page,
 DrawingMm readSvgText(std::string_view bytes, const std::string& path,
                       const ConvertOptions& options) {
     const svg::Document document = svg::Document::parse(bytes, path);
-    const svg::Rendered rendered = svg::render(
-        document, path,
-        options.text == TextStyle::Outline ? svg::TextMode::Outline : svg::TextMode::Stroke);
+    const svg::Rendered rendered = svg::render(document, path, options.text);
     const double tolerance_mm = flatteningTolerance(rendered, options);
     std::size_t budget = svg::kMaxPoints;
     const bool hatch = options.fill.mode == FillMode::Hatch;

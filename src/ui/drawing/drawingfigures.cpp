@@ -41,15 +41,12 @@ QString drawBoxText(const DrawBox& box) {
 QString plotWarning(const TwinRun& run, const PlotterGeometry& geometry) {
     QStringList warnings;
     if (PlotterModel(geometry).closedSwitches() != 0)
-        warnings << QStringLiteral("The head starts on a limit switch.");
-    if (run.plotter.switchClosures() > 0) {
-        warnings << QStringLiteral("The plot touches a limit switch %1 time(s).")
-                        .arg(run.plotter.switchClosures());
-    }
-    if (run.plotter.lostSteps() > 0) {
-        warnings << QStringLiteral("%1 step(s) are lost at the hard stops.")
-                        .arg(run.plotter.lostSteps());
-    }
+        warnings << QString::fromStdString(messages::headStartsOnSwitch());
+    if (run.plotter.switchClosures() > 0)
+        warnings << QString::fromStdString(
+            messages::plotTouchesSwitch(run.plotter.switchClosures()));
+    if (run.plotter.lostSteps() > 0)
+        warnings << QString::fromStdString(messages::stepsLostAtHardStops(run.plotter.lostSteps()));
     return warnings.join(QLatin1Char('\n'));
 }
 

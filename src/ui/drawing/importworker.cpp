@@ -1,10 +1,9 @@
 // The import's worker thread and the queued calls that bring its results back.
 #include "ui/drawing/importworker.h"
 
-#include <utility>
-
 #include <QElapsedTimer>
 #include <memory>
+#include <utility>
 
 #include "convert/converterror.h"
 #include "text/messages.h"
@@ -36,7 +35,7 @@ bool ImportWorker::onWorkerProgress(double fraction) {
     if (permille != lastPermille_) {
         lastPermille_ = permille;
         {
-            std::lock_guard lock(mailboxMutex_);
+            CheckedLock lock(mailboxMutex_);
             postedPermille_ = permille;
         }
         post();
@@ -60,7 +59,7 @@ void ImportWorker::run(QString path, convert::ConvertOptions options, PlotterGeo
     }
     outcome->elapsedMs = took.elapsed();
     {
-        std::lock_guard lock(mailboxMutex_);
+        CheckedLock lock(mailboxMutex_);
         postedOutcome_ = outcome;
     }
     post();
@@ -74,7 +73,7 @@ void ImportWorker::deliver() {
     std::optional<int> permille;
     std::shared_ptr<ImportOutcome> outcome;
     {
-        std::lock_guard lock(mailboxMutex_);
+        CheckedLock lock(mailboxMutex_);
         permille = std::exchange(postedPermille_, std::nullopt);
         outcome = std::exchange(postedOutcome_, nullptr);
     }

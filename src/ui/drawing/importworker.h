@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
+#include "timing/checkedmutex.h"
 #include "ui/drawing/drawingimport.h"
 
 namespace steptrace::ui {
@@ -61,10 +61,10 @@ private:
     std::thread thread_;
     std::atomic<bool> cancelRequested_ = false;
     int lastPermille_ = -1;  // worker thread only: the last progress posted
-    std::mutex mailboxMutex_;
-    std::optional<int> postedPermille_;              // under mailboxMutex_
-    std::shared_ptr<ImportOutcome> postedOutcome_;  // under mailboxMutex_
-    bool busy_ = false;      // GUI thread only
+    CheckedMutex mailboxMutex_;
+    std::optional<int> postedPermille_ GUARDED_BY(mailboxMutex_);
+    std::shared_ptr<ImportOutcome> postedOutcome_ GUARDED_BY(mailboxMutex_);
+    bool busy_ = false;  // GUI thread only
 };
 
 }  // namespace steptrace::ui

@@ -177,15 +177,14 @@ void TForm1::createControls() {
     client->setMinimumSize(kClientSize);
     setCentralWidget(client);
 
-    Label1 =
-        makeLabel(client, "Label1", toQString(display_.Label1), {256, 32}, {60, 20}, {100, 30});
+    Label1 = makeLabel(client, "Label1", toQString(display_.xText), {256, 32}, {60, 20}, {100, 30});
     Label5 = makeLabel(client, "Label5", QStringLiteral("X timer"), {272, 58});
-    Label2 =
-        makeLabel(client, "Label2", toQString(display_.Label2), {256, 104}, {60, 20}, {100, 30});
+    Label2 = makeLabel(client, "Label2", toQString(display_.yIntervalText), {256, 104}, {60, 20},
+                       {100, 30});
     Label6 = makeLabel(client, "Label6", QStringLiteral("Y timer"), {272, 131});
     Label7 = makeLabel(client, "Label7", QString(), {272, 248}, {60, 16}, {150, 20});
     Label8 = makeLabel(client, "Label8", QStringLiteral("input data (status port)"), {256, 272});
-    Label9 = makeLabel(client, "Label9", toQString(display_.Label9), {416, 280});
+    Label9 = makeLabel(client, "Label9", toQString(display_.endPositionText), {416, 280});
     setBigBoldFont(Label1);
     setBigBoldFont(Label2);
     setBackground(Label1, kFuchsia);
@@ -372,10 +371,16 @@ void TForm1::withMachine(const std::function<void()>& action) const {
 }
 
 void TForm1::runHandler(Handler handler) {
+    guarded([&] { (this->*handler)(); });
+}
+
+bool TForm1::guarded(const std::function<void()>& action) {
     try {
-        (this->*handler)();
+        action();
+        return true;
     } catch (const std::exception& error) {
         showErrorBox_(errorBoxFor(error.what()));
+        return false;
     }
 }
 
@@ -482,11 +487,7 @@ void TForm1::loadFile(const QString& path) {
         loadAfterActivation_ = path;
         return;
     }
-    try {
-        loadChosen(path);
-    } catch (const std::exception& error) {
-        showErrorBox_(errorBoxFor(error.what()));
-    }
+    guarded([&] { loadChosen(path); });
 }
 
 // A load that would succeed ends a running or paused plot: the operator says first whether it
@@ -535,8 +536,11 @@ void TForm1::loadChosen(const QString& path) {
         std::string sha256;
         try {
             sha256 = sha256OfFile(QFile::encodeName(absolute).toStdString());
-        } catch (const std::exception&) {
-            // Without its hash the run is kept all the same; a later start finds it changed.
+        } catch (const std::exception& error) {
+            // Without its hash the run is kept all the same, and a later start finds it
+            // changed; the operator is told now.
+            statusBar()->showMessage(toQString(messages::plotNotFingerprinted(
+                QFileInfo(path).fileName().toStdString(), error.what())));
         }
         withMachine([&] { resumable_->loaded(QFile::encodeName(absolute).toStdString(), sha256); });
         showPaused(false);
@@ -645,15 +649,15 @@ void TForm1::showSpeed() {
 }
 
 void TForm1::showLoadDisplay() {
-    Label1->setText(toQString(display_.Label1));
-    Label2->setText(toQString(display_.Label2));
-    Edit5->setText(toQString(display_.Edit5));
+    Label1->setText(toQString(display_.xText));
+    Label2->setText(toQString(display_.yIntervalText));
+    Edit5->setText(toQString(display_.ystepsLogText));
     showPositionDisplay();
 }
 
 void TForm1::showPositionDisplay() {
-    Edit6->setText(toQString(display_.Edit6));
-    Label9->setText(toQString(display_.Label9));
+    Edit6->setText(toQString(display_.directionLogText));
+    Label9->setText(toQString(display_.endPositionText));
 }
 
 }  // namespace steptrace::ui

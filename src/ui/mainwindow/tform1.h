@@ -251,6 +251,9 @@ private:
 
     QAction* addCommand(QMenu* menu, const QString& caption, const char* name, Handler handler);
     void runHandler(Handler handler);
+    // The window's one error boundary: runs `action` and shows what it throws in the error box.
+    // False when it threw.
+    bool guarded(const std::function<void()>& action);
     void setPortBase(std::uint16_t base);
     void setSpeedFactor(double factor);
     void showPortNotice();
@@ -301,7 +304,7 @@ private:
     RecordChooser chooseRecord_;
     ContinueBox askContinue_;
     std::optional<FromRecordPreview> fromRecordShown_;  // the last the dialog showed
-    QString priorityNotice_;  // setPriorityNotice
+    QString priorityNotice_;                            // setPriorityNotice
 };
 
 }  // namespace steptrace::ui

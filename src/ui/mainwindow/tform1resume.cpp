@@ -159,7 +159,7 @@ void TForm1::createResumeControls() {
     pausedPoll_ = new QTimer(this);
     connect(pausedPoll_, &QTimer::timeout, this, [this] {
         withMachine([&] {
-            if (resumable_ && resumable_->paused()) motion_.ThreadedTimer3Timer();
+            if (resumable_ && resumable_->paused()) motion_.statusPollTick();
         });
     });
 }
@@ -300,12 +300,8 @@ void TForm1::offerContinue() {
         return;
     }
     setSpeedFactor(kept->speedFactor);
-    try {
-        loadChosen(QFile::decodeName(QByteArray::fromStdString(kept->plotFile)));
-    } catch (const std::exception& error) {
-        showErrorBox_(errorBoxFor(error.what()));
+    if (!guarded([&] { loadChosen(QFile::decodeName(QByteArray::fromStdString(kept->plotFile))); }))
         return;
-    }
     try {
         // A record beyond the plot, or a head the plotter cannot reach, was not written by a run
         // of this plot here.
