@@ -95,8 +95,8 @@ bool MotionControl::restLines() {
 }
 
 void MotionControl::forgetAxisWaits() {
-    timers_.ThreadedTimer5.restartWait();
-    timers_.ThreadedTimer6.restartWait();
+    timers_.xAxis.restartWait();
+    timers_.yAxis.restartWait();
 }
 
 void MotionControl::travel(std::vector<Record> records, std::int32_t Xphase, std::int32_t Yphase) {
