@@ -65,6 +65,20 @@ long runMs(const std::string& plot) {
     return end;
 }
 
+// The killed run drew the full run's beginning, the continued one its end, and together they
+// leave nothing out.
+void expectTheFullRun(const Replay& full, const Replay& killedRun, const Replay& continued) {
+    const std::vector<Step>& steps = full.penDown;
+    ASSERT_LE(killedRun.penDown.size(), steps.size());
+    EXPECT_TRUE(std::equal(killedRun.penDown.begin(), killedRun.penDown.end(), steps.begin()));
+    ASSERT_LE(continued.penDown.size(), steps.size());
+    EXPECT_TRUE(std::equal(continued.penDown.begin(), continued.penDown.end(),
+                           steps.end() - static_cast<std::ptrdiff_t>(continued.penDown.size())))
+        << "the continued run drew off the full run's line";
+    EXPECT_GE(killedRun.penDown.size() + continued.penDown.size(), steps.size());
+    EXPECT_EQ(std::make_pair(continued.x, continued.y), std::make_pair(full.x, full.y));
+}
+
 TEST(PlotToolKillAndContinue, TheContinuedRunLandsOnTheFullRunsSteps) {
     PlotFolder folder;
     const std::string plot = folder.plotFile(kPlot);
@@ -119,17 +133,7 @@ TEST(PlotToolKillAndContinue, TheContinuedRunLandsOnTheFullRunsSteps) {
             std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end()),
             killedRun.x, killedRun.y);
 
-        // The killed run drew the full run's beginning, the continued one its end, and
-        // together they leave nothing out.
-        const std::vector<Step>& steps = full.penDown;
-        ASSERT_LE(killedRun.penDown.size(), steps.size());
-        EXPECT_TRUE(std::equal(killedRun.penDown.begin(), killedRun.penDown.end(), steps.begin()));
-        ASSERT_LE(continued.penDown.size(), steps.size());
-        EXPECT_TRUE(std::equal(continued.penDown.begin(), continued.penDown.end(),
-                               steps.end() - static_cast<std::ptrdiff_t>(continued.penDown.size())))
-            << "the continued run drew off the full run's line";
-        EXPECT_GE(killedRun.penDown.size() + continued.penDown.size(), steps.size());
-        EXPECT_EQ(std::make_pair(continued.x, continued.y), std::make_pair(full.x, full.y));
+        expectTheFullRun(full, killedRun, continued);
     }
 }
 
@@ -190,15 +194,7 @@ TEST(PlotToolKillAndContinue, InAJobsSecondFileTheJournalNamesTheFile) {
     const Replay continued = replay(
         std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end()),
         killedRun.x, killedRun.y);
-    const std::vector<Step>& steps = full.penDown;
-    ASSERT_LE(killedRun.penDown.size(), steps.size());
-    EXPECT_TRUE(std::equal(killedRun.penDown.begin(), killedRun.penDown.end(), steps.begin()));
-    ASSERT_LE(continued.penDown.size(), steps.size());
-    EXPECT_TRUE(std::equal(continued.penDown.begin(), continued.penDown.end(),
-                           steps.end() - static_cast<std::ptrdiff_t>(continued.penDown.size())))
-        << "the continued run drew off the full run's line";
-    EXPECT_GE(killedRun.penDown.size() + continued.penDown.size(), steps.size());
-    EXPECT_EQ(std::make_pair(continued.x, continued.y), std::make_pair(full.x, full.y));
+    expectTheFullRun(full, killedRun, continued);
 }
 
 }  // namespace
