@@ -40,8 +40,8 @@ public:
 
     // The nearest end of a path not yet taken; `used` marks the taken paths.
     PathEnd nearest(PointMm head, const std::vector<bool>& used) const {
-        const int headColumn = std::clamp(column(head.x_mm), 0, columns_ - 1);
-        const int headRow = std::clamp(row(head.y_mm), 0, rows_ - 1);
+        const int headColumn = column(head.x_mm);
+        const int headRow = row(head.y_mm);
         // The head may stand outside the grid: rings start at its distance from it.
         const double outsideX_mm = std::max(
             {0.0, originX_mm_ - head.x_mm, head.x_mm - (originX_mm_ + columns_ * cell_mm_)});
@@ -71,17 +71,19 @@ public:
     }
 
 private:
-    int column(double x_mm) const {
-        return static_cast<int>(std::floor((x_mm - originX_mm_) / cell_mm_));
-    }
-    int row(double y_mm) const {
-        return static_cast<int>(std::floor((y_mm - originY_mm_) / cell_mm_));
+    // Cells are counted in double: a point far from a small drawing lies more cells away
+    // than an int holds, and is clamped onto the grid's edge first.
+    int column(double x_mm) const { return cellOf((x_mm - originX_mm_) / cell_mm_, columns_); }
+    int row(double y_mm) const { return cellOf((y_mm - originY_mm_) / cell_mm_, rows_); }
+    static int cellOf(double cells, int count) {
+        const double cell = std::floor(cells);
+        if (!(cell > 0.0)) return 0;
+        return static_cast<int>(std::min(cell, static_cast<double>(count - 1)));
     }
 
     void add(PointMm point, PathEnd end) {
-        const int c = std::clamp(column(point.x_mm), 0, columns_ - 1);
-        const int r = std::clamp(row(point.y_mm), 0, rows_ - 1);
-        cells_[static_cast<std::size_t>(r) * columns_ + c].push_back(end);
+        cells_[static_cast<std::size_t>(row(point.y_mm)) * columns_ + column(point.x_mm)]
+            .push_back(end);
     }
 
     template <typename Visit>

@@ -132,6 +132,9 @@ std::vector<OrderCase> orderCases() {
         {"clustered", clustered(3)},
         {"squares", squares(25)},
         {"serpentine", serpentine()},
+        // A speck 1e-12 mm wide, 100 mm from the head: billions of grid cells away.
+        {"speck far from the head",
+         {{{{90, 50}, {90, 50 + 1e-12}}, {{90, 50}}, {{90 + 1e-12, 50}, {90, 50}}}}},
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/svg/svgreader.h"
@@ -127,6 +128,24 @@ TEST(SvgTextTest, SingleStrokeTextIsNotTheOutline) {
     const Box stroked = boxOf(strokes.paths.front());
     EXPECT_LT(stroked.maxX - stroked.minX, 0.01);
     EXPECT_GT(boxOf(outline.paths.front()).maxX - boxOf(outline.paths.front()).minX, 1.0);
+}
+
+// A weight out of CSS's 1 to 1000, even out of an int's range, draws as the nearest weight.
+TEST(SvgTextTest, WeightsOutOfRangeDrawAsTheNearestOne) {
+    const auto drawn = [](const std::string& weight) {
+        std::vector<std::vector<std::pair<double, double>>> points;
+        for (const convert::PolylineMm& path :
+             read("<text x='40' y='50' font-family='Liberation Sans' font-size='20' "
+                  "font-weight='" + weight + "'>W</text>")
+                 .paths) {
+            points.emplace_back();
+            for (const convert::PointMm& p : path) points.back().emplace_back(p.x_mm, p.y_mm);
+        }
+        return points;
+    };
+    EXPECT_EQ(drawn("1e30"), drawn("1000"));
+    EXPECT_EQ(drawn("-1e30"), drawn("1"));
+    EXPECT_NE(drawn("1000"), drawn("1"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "convert/svg/textlayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,13 +29,18 @@ Positions positionsOf(const Element& element) {
             numberList(element.attribute("dx")), numberList(element.attribute("dy"))};
 }
 
+// CSS weights run from 1 to 1000; a drawing's number may lie far outside an int.
+int cssWeight(double weight) {
+    return static_cast<int>(std::clamp(std::isnan(weight) ? 400.0 : weight, 1.0, 1000.0));
+}
+
 FontRequest fontRequestOf(const Style& style) {
     FontRequest request;
     request.family = property(style, "font-family", "Times New Roman");
     const std::string_view weight = property(style, "font-weight", "normal");
     request.weight = weight == "bold" || weight == "bolder" ? 700
                      : weight == "lighter"                  ? 300
-                                                            : static_cast<int>(number(weight, 400));
+                                                            : cssWeight(number(weight, 400));
     const std::string_view slant = property(style, "font-style", "normal");
     request.italic = slant == "italic" || slant == "oblique";
     return request;
