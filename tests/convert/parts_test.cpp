@@ -31,16 +31,21 @@ struct Lines {
     std::int64_t penDown_steps = 0;  // what drawing them takes: |dx| + |dy| of each
 };
 
-// `count` short lines between whole steps (10 a mm), none of them a dot, scattered ahead of
-// the start. Each line goes straight from end to end, so the steps made with the pen down are
-// exactly its |dx| + |dy|.
+// `count` short lines between whole steps (10 a mm), none of them a dot, ahead of the start.
+// Each line goes straight from end to end, so the steps made with the pen down are exactly its
+// |dx| + |dy|. They start on a serpentine of rows 1 mm apart, so that the pen travels little
+// between them: the records fill tables while the run stays short to check.
 Lines shortLines(int count, unsigned seed) {
+    constexpr int kPerRow = 370, kColumn_steps = 8, kRow_steps = 10;
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> x(20, 2980), y(20, 1980), reach(-15, 15);
+    std::uniform_int_distribution<int> jitter(0, 4), reach(-15, 15);
     Lines lines;
     lines.hpgl = "IN;SP1;";
     for (int n = 0; n < count; ++n) {
-        const int x0 = x(random), y0 = y(random);
+        const int row = n / kPerRow, column = n % kPerRow;
+        const int x0 = 20 + (row % 2 == 0 ? column : kPerRow - 1 - column) * kColumn_steps +
+                       jitter(random);
+        const int y0 = 20 + (row % (1960 / kRow_steps)) * kRow_steps + jitter(random);
         int dx = reach(random), dy = reach(random);
         if (dx == 0 && dy == 0) dx = 1;
         lines.drawing.paths.push_back(
