@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(build-essential cmake clang libclang-rt-14-dev qt6-base-dev libgtest-dev hershey-fonts-data
           libgmock-dev libbenchmark-dev nlohmann-json3-dev libxml2-dev nettle-dev xvfb xauth xdotool openbox
           fonts-liberation2 desktop-file-utils shared-mime-info man-db libpolyclipping-dev
-          pkg-config libfreetype-dev libfontconfig-dev libsystemd-dev dbus-daemon ccache)
+          pkg-config libfreetype-dev libfontconfig-dev libsystemd-dev dbus-daemon ccache python3)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -110,6 +110,9 @@ step "includes point down the house"
 step "locks held where the code says (clang's thread-safety analysis)"
 ./scripts/check-locks.sh
 
+step "no function longer than 100 lines"
+./scripts/check-function-length.py
+
 step "build and test"
 "${configure[@]}" -B build >/dev/null
 cmake --build build -j"$jobs"
