@@ -93,16 +93,18 @@ public:
         const std::size_t records = plot_.records.size();
         const std::size_t vertices = plot_.vertices.size();
         const TickState before = state_;
-        try {
-            drawPath(steps, true);
-            if (thenReturn) returnToStart();
-            return true;
-        } catch (const ConvertError&) {
-            takeBack(records, before);
-            plot_.vertices.resize(vertices);
-            return false;
-        }
+        drawPath(steps, true);
+        if (thenReturn) returnToStart();
+        if (!full_) return true;
+        takeBack(records, before);
+        plot_.vertices.resize(vertices);
+        full_ = false;
+        return false;
     }
+
+    // Whether the plan has needed a record beyond the table. From then on nothing more is
+    // planned (every move ends at once), and the plan is to be dropped or taken back.
+    bool full() const { return full_; }
 
     // Ends the plan of one file and begins the next file's, which the run starts where this
     // one leaves it.
@@ -116,7 +118,7 @@ public:
     void moveTo(StepPoint target, bool penDown) {
         const StepPoint from = state_.head;
         int splits = 0;
-        while (!(state_.head == target)) {
+        while (!full_ && !(state_.head == target)) {
             const StepPoint head = state_.head;
             const std::int32_t rx = target.x - head.x;
             const std::int32_t ry = target.y - head.y;
@@ -160,12 +162,13 @@ public:
         const std::size_t records = plot_.records.size();
         const TickState before = state_;
         moveTo(target, false);
+        if (full_) return;
         if (const std::optional<Candidate> still = penDownInPlace()) {
             emit(*still);
             return;
         }
         takeBack(records, before);
-        for (std::int32_t ring = 1; nearby && ring <= kDotApproachSteps; ++ring) {
+        for (std::int32_t ring = 1; nearby && !full_ && ring <= kDotApproachSteps; ++ring) {
             for (std::int32_t dx = -ring; dx <= ring; ++dx) {
                 for (std::int32_t dy = -ring; dy <= ring; ++dy) {
                     if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
@@ -203,6 +206,7 @@ private:
         const std::size_t records = plot_.records.size();
         const TickState before = state_;
         moveTo(from, false);
+        if (full_) return false;
         const TickState there = state_;
         const std::int32_t xSign = sign(target.x - from.x);
         const std::int32_t ySign = sign(target.y - from.y);
@@ -320,10 +324,11 @@ private:
         if (to.y != state_.head.y) singleAxis(0, to.y - state_.head.y, penDown);
     }
 
+    // Adds a record to the plan, or marks the plan full when the table has no room for it.
     void emit(const Candidate& candidate) {
-        if (plot_.records.size() >= maxRecords_) {
-            throw ConvertError(
-                messages::drawingNeedsMoreRecords(static_cast<std::int64_t>(maxRecords_)));
+        if (full_ || plot_.records.size() >= maxRecords_) {
+            full_ = true;
+            return;
         }
         plot_.records.push_back(candidate.record);
         state_ = candidate.outcome.after;
@@ -335,6 +340,7 @@ private:
     std::size_t maxRecords_;
     TickState state_;
     PlannedPlot plot_;
+    bool full_ = false;  // a record was needed beyond maxRecords_
 };
 
 }  // namespace
@@ -343,9 +349,11 @@ namespace {
 
 // Dots come from a nearby point where the travel leaves no state for a dot in place, as long
 // as the table would still hold the rest of the drawing at `recordsPerDot` for each dot ahead
-// (0: never).
-PlannedPlot plan(const std::vector<StepPath>& paths, double speedFactor, std::size_t maxRecords,
-                 std::size_t recordsPerDot, const ConvertProgress& progress) {
+// (0: never). Nothing when the plan needs more than `maxRecords` records: it stops at the first
+// path that overflows, so that a drawing far too long costs no more than a full table.
+std::optional<PlannedPlot> plan(const std::vector<StepPath>& paths, double speedFactor,
+                                std::size_t maxRecords, std::size_t recordsPerDot,
+                                const ConvertProgress& progress) {
     const bool dotsFromNearby = recordsPerDot > 0;
     const std::size_t kDotFromNearbyRecords = std::max<std::size_t>(recordsPerDot, 1);
     std::size_t recordsAhead = 1;  // the return to the start
@@ -359,8 +367,10 @@ PlannedPlot plan(const std::vector<StepPath>& paths, double speedFactor, std::si
         const bool nearby = dotsFromNearby && planner.recordsPlanned() + recordsAhead <= maxRecords;
         recordsAhead -= path.size() == 1 ? kDotFromNearbyRecords : path.size();
         planner.drawPath(path, nearby);
+        if (planner.full()) return std::nullopt;
     }
     planner.returnToStart();
+    if (planner.full()) return std::nullopt;
     return planner.finish();
 }
 
@@ -371,13 +381,13 @@ PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor, std
     // Dots made in place from a nearby point cost a record or two more each. Where that leaves
     // too few records for the rest, the plan is made again with a larger estimate for the dots
     // ahead, and last with one-step dots wherever the travel leaves no state for a dot in place.
-    for (const std::size_t recordsPerDot : {2u, 3u, 5u}) {
-        try {
-            return plan(paths, speedFactor, maxRecords, recordsPerDot, progress);
-        } catch (const ConvertError&) {
+    for (const std::size_t recordsPerDot : {2u, 3u, 5u, 0u}) {
+        if (std::optional<PlannedPlot> planned =
+                plan(paths, speedFactor, maxRecords, recordsPerDot, progress)) {
+            return std::move(*planned);
         }
     }
-    return plan(paths, speedFactor, maxRecords, 0, progress);
+    throw ConvertError(messages::drawingNeedsMoreRecords(static_cast<std::int64_t>(maxRecords)));
 }
 
 std::vector<PlannedPlot> planParts(const std::vector<StepPath>& paths, double speedFactor,

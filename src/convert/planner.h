@@ -28,9 +28,9 @@ struct PlannedPlot {
 
 // Plans the pen-up travel to each path, the path drawn pen down, and the pen-up return to the
 // start (0, 0), for a run at `speedFactor`. A path of one point is a dot: the pen lowered and
-// raised on it, with no step between where the run allows it, else after one step onto it. Throws ConvertError as soon as the plan needs more than `maxRecords` records, so that a
-// drawing far too long costs no more than a full table.
-// `progress` is told after every path planned.
+// raised on it, with no step between where the run allows it, else after one step onto it. Throws
+// ConvertError as soon as the plan needs more than `maxRecords` records, so that a drawing far too
+// long costs no more than a full table. `progress` is told after every path planned.
 PlannedPlot planPlot(const std::vector<StepPath>& paths, double speedFactor,
                      std::size_t maxRecords = Position::kCapacity,
                      const ConvertProgress& progress = {});
