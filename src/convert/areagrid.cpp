@@ -2,8 +2,8 @@
 #include "convert/areagrid.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "convert/clipping.h"
 #include "convert/converterror.h"
 #include "text/messages.h"
 
@@ -17,9 +17,9 @@ constexpr double kMaxGridUnits = 1e15;
 }  // namespace
 
 ClipperLib::cInt toGrid(double mm) {
-    const double units = std::round(mm * kGridUnitsPerMm);
-    if (!(std::abs(units) < kMaxGridUnits)) throw ConvertError(messages::drawingTooFarToClip());
-    return static_cast<ClipperLib::cInt>(units);
+    if (const std::optional<ClipperLib::cInt> units = toUnits(mm, kGridUnitsPerMm, kMaxGridUnits))
+        return *units;
+    throw ConvertError(messages::drawingTooFarToClip());
 }
 
 ClipperLib::Path toGrid(const PolylineMm& polyline) {
@@ -30,12 +30,7 @@ ClipperLib::Path toGrid(const PolylineMm& polyline) {
 }
 
 PolylineMm fromGrid(const ClipperLib::Path& path) {
-    PolylineMm polyline;
-    polyline.reserve(path.size());
-    for (const ClipperLib::IntPoint& p : path)
-        polyline.push_back({static_cast<double>(p.X) / kGridUnitsPerMm,
-                            static_cast<double>(p.Y) / kGridUnitsPerMm});
-    return polyline;
+    return fromUnits<PointMm>(path, kGridUnitsPerMm);
 }
 
 ClipperLib::Paths polygonsOf(const FillArea& area) {

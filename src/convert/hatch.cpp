@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "convert/areagrid.h"
+#include "convert/clipping.h"
 #include "convert/converterror.h"
 #include "text/messages.h"
 
@@ -51,14 +52,7 @@ HatchLines cutLines(const ClipperLib::Paths& polygons, double spacing_mm, std::s
         lines.y.push_back(toGrid((k + 0.5) * spacing_mm));
         subjects.push_back({{box.left - 10, lines.y.back()}, {box.right + 10, lines.y.back()}});
     }
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(subjects, ClipperLib::ptSubject, false);
-    clipper.AddPaths(polygons, ClipperLib::ptClip, true);
-    ClipperLib::PolyTree tree;
-    clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero,
-                    ClipperLib::pftNonZero);
-    ClipperLib::Paths cut;
-    ClipperLib::OpenPathsFromPolyTree(tree, cut);
+    const ClipperLib::Paths cut = openPiecesInside(subjects, polygons);
     if (cut.size() * 2 > budget)
         throw ConvertError(messages::drawingTooManyPoints(kMaxDrawingPoints));
     budget -= cut.size() * 2;
@@ -85,16 +79,8 @@ HatchLines cutLines(const ClipperLib::Paths& polygons, double spacing_mm, std::s
 
 // Whether the straight piece from `a` to `b` lies inside `grown` (the area a little enlarged).
 bool staysInside(ClipperLib::IntPoint a, ClipperLib::IntPoint b, const ClipperLib::Paths& grown) {
-    ClipperLib::Clipper clipper;
-    clipper.AddPath({a, b}, ClipperLib::ptSubject, false);
-    clipper.AddPaths(grown, ClipperLib::ptClip, true);
-    ClipperLib::PolyTree tree;
-    clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero,
-                    ClipperLib::pftNonZero);
-    ClipperLib::Paths inside;
-    ClipperLib::OpenPathsFromPolyTree(tree, inside);
     double length = 0.0;
-    for (const ClipperLib::Path& piece : inside) {
+    for (const ClipperLib::Path& piece : openPiecesInside({{a, b}}, grown)) {
         for (std::size_t i = 1; i < piece.size(); ++i)
             length += std::hypot(static_cast<double>(piece[i].X - piece[i - 1].X),
                                  static_cast<double>(piece[i].Y - piece[i - 1].Y));

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <polyclipping/clipper.hpp>
 
+#include "convert/clipping.h"
 #include "convert/converterror.h"
 #include "text/messages.h"
 
@@ -34,17 +34,15 @@ double lengthOf(const PolylineMm& path) {
 
 DrawingMm clippedToPage(DrawingMm drawing, double width_mm, double height_mm) {
     const double unitsPerMm = kUnitsPerPage / std::max({width_mm, height_mm, 1e-9});
-    const auto toUnits = [&](double mm) {
-        const double units = std::round(mm * unitsPerMm);
-        if (!(std::abs(units) < kMaxUnits)) {
-            throw ConvertError(messages::drawingTooFarFromPage(width_mm, height_mm));
-        }
-        return static_cast<ClipperLib::cInt>(units);
+    const auto onGrid = [&](double mm) {
+        if (const std::optional<ClipperLib::cInt> units = toUnits(mm, unitsPerMm, kMaxUnits))
+            return *units;
+        throw ConvertError(messages::drawingTooFarFromPage(width_mm, height_mm));
     };
-    const ClipperLib::Path page = {{0, 0},
-                                   {toUnits(width_mm), 0},
-                                   {toUnits(width_mm), toUnits(height_mm)},
-                                   {0, toUnits(height_mm)}};
+    const ClipperLib::Paths page = {{{0, 0},
+                                     {onGrid(width_mm), 0},
+                                     {onGrid(width_mm), onGrid(height_mm)},
+                                     {0, onGrid(height_mm)}}};
     DrawingMm clipped;
     clipped.clipped_mm = drawing.clipped_mm;
     for (std::size_t i = 0; i < drawing.paths.size(); ++i) {
@@ -58,22 +56,10 @@ DrawingMm clippedToPage(DrawingMm drawing, double width_mm, double height_mm) {
             continue;
         }
         ClipperLib::Path subject;
-        for (const PointMm& p : path) subject.push_back({toUnits(p.x_mm), toUnits(p.y_mm)});
-        ClipperLib::Clipper clipper;
-        clipper.AddPath(subject, ClipperLib::ptSubject, false);
-        clipper.AddPath(page, ClipperLib::ptClip, true);
-        ClipperLib::PolyTree tree;
-        clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero,
-                        ClipperLib::pftNonZero);
-        ClipperLib::Paths pieces;
-        ClipperLib::OpenPathsFromPolyTree(tree, pieces);
+        for (const PointMm& p : path) subject.push_back({onGrid(p.x_mm), onGrid(p.y_mm)});
         double kept_mm = 0.0;
-        for (const ClipperLib::Path& piece : pieces) {
-            PolylineMm polyline;
-            for (const ClipperLib::IntPoint& p : piece) {
-                polyline.push_back(
-                    {static_cast<double>(p.X) / unitsPerMm, static_cast<double>(p.Y) / unitsPerMm});
-            }
+        for (const ClipperLib::Path& piece : openPiecesInside({subject}, page)) {
+            PolylineMm polyline = fromUnits<PointMm>(piece, unitsPerMm);
             kept_mm += lengthOf(polyline);
             if (polyline.size() >= 2) keep(std::move(polyline));
         }

@@ -2,9 +2,8 @@
 #include "convert/svg/clipregion.h"
 
 #include <algorithm>
-#include <cmath>
-#include <polyclipping/clipper.hpp>
 
+#include "convert/clipping.h"
 #include "convert/converterror.h"
 #include "text/messages.h"
 
@@ -15,15 +14,15 @@ namespace {
 constexpr double kUnitsPerMm = 1e5;
 constexpr double kMaxUnits = 1e18;
 
-ClipperLib::cInt toUnits(double value) {
-    const double units = std::round(value * kUnitsPerMm);
-    if (!(std::abs(units) < kMaxUnits)) throw ConvertError(messages::drawingTooFarToClip());
-    return static_cast<ClipperLib::cInt>(units);
+ClipperLib::cInt onGrid(double value) {
+    if (const std::optional<ClipperLib::cInt> units = toUnits(value, kUnitsPerMm, kMaxUnits))
+        return *units;
+    throw ConvertError(messages::drawingTooFarToClip());
 }
 
 ClipperLib::Path toPath(const std::vector<Vec>& points) {
     ClipperLib::Path path;
-    for (const Vec& p : points) path.push_back({toUnits(p.x), toUnits(p.y)});
+    for (const Vec& p : points) path.push_back({onGrid(p.x), onGrid(p.y)});
     return path;
 }
 
@@ -59,23 +58,13 @@ std::vector<Polyline> clippedTo(const std::vector<Polyline>& polylines, const Cl
                                                                return p == subject[0];
                                                            });
         if (dot) subject = {subject[0], {subject[0].X + 1, subject[0].Y}};
-        ClipperLib::Clipper clipper;
-        clipper.AddPath(subject, ClipperLib::ptSubject, false);
-        clipper.AddPaths(polygons, ClipperLib::ptClip, true);
-        ClipperLib::PolyTree tree;
-        clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero,
-                        ClipperLib::pftNonZero);
-        ClipperLib::Paths pieces;
-        ClipperLib::OpenPathsFromPolyTree(tree, pieces);
+        const ClipperLib::Paths pieces = openPiecesInside({subject}, polygons);
         if (dot) {
             if (!pieces.empty()) kept.push_back({{polyline.points.front()}, false});
             continue;
         }
         for (const ClipperLib::Path& piece : pieces) {
-            Polyline part;
-            for (const ClipperLib::IntPoint& p : piece)
-                part.points.push_back({static_cast<double>(p.X) / kUnitsPerMm,
-                                       static_cast<double>(p.Y) / kUnitsPerMm});
+            Polyline part{fromUnits<Vec>(piece, kUnitsPerMm), false};
             if (part.points.size() >= 2) kept.push_back(std::move(part));
         }
     }
@@ -97,10 +86,7 @@ std::vector<Polyline> filledWithin(const std::vector<Polyline>& outlines, bool e
                     ClipperLib::pftNonZero);
     std::vector<Polyline> kept;
     for (const ClipperLib::Path& piece : pieces) {
-        Polyline ring{{}, true};
-        for (const ClipperLib::IntPoint& p : piece)
-            ring.points.push_back(
-                {static_cast<double>(p.X) / kUnitsPerMm, static_cast<double>(p.Y) / kUnitsPerMm});
+        Polyline ring{fromUnits<Vec>(piece, kUnitsPerMm), true};
         if (ring.points.size() >= 3) kept.push_back(std::move(ring));
     }
     return kept;
