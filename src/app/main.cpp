@@ -70,10 +70,14 @@ int main(int argc, char* argv[]) {
     hooks.timing = [&schedule] { return schedule.report(); };
     steptrace::ui::DrawingWindow drawing(machine, plotter, std::move(hooks));
     // Every run's report starts with the run.
+    const auto newReport = [&schedule]()
+                               REQUIRES(schedule.handlerLock()) { schedule.resetReport(); };
     QObject::connect(&Form1, &steptrace::ui::TForm1::runStarted, &drawing,
-                     [&schedule] { schedule.exclusive([&schedule] { schedule.resetReport(); }); });
+                     [&schedule, newReport] { schedule.exclusive(newReport); });
     steptrace::ui::connectDrawingWindow(Form1, drawing, ports);
-    schedule.exclusive([&schedule] { schedule.resumeTimeline(std::chrono::microseconds(0)); });
+    schedule.exclusive([&schedule]() REQUIRES(schedule.handlerLock()) {
+        schedule.resumeTimeline(std::chrono::microseconds(0));
+    });
     Form1.show();
     // Where it was, or beside the main window; it shows itself when the simulated plotter is
     // in use.

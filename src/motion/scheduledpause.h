@@ -15,9 +15,10 @@ namespace steptrace {
 // Only from a handler, an event or an exclusive action of `schedule` (wrap other calls in
 // schedule.exclusive). False, with nothing written and the timeline untouched, when there is
 // no run to pause or no pause to resume.
-bool pauseOnSchedule(RealTimeSchedule& schedule, MotionControl& motion);
+bool pauseOnSchedule(RealTimeSchedule& schedule, MotionControl& motion)
+    REQUIRES(schedule.handlerLock());
 bool resumeOnSchedule(RealTimeSchedule& schedule, MotionControl& motion,
-                      std::chrono::milliseconds penSettle);
+                      std::chrono::milliseconds penSettle) REQUIRES(schedule.handlerLock());
 
 // A pause whose length is known beforehand (a scripted one), on a clock that goes on: the pen
 // lifts and every wait in progress ends `pauseMs` + `penSettleMs` later, so that the run goes

@@ -35,10 +35,13 @@ class ScheduleTimeline final : public RunTimeline {
 public:
     explicit ScheduleTimeline(RealTimeSchedule& schedule) : schedule_(schedule) {}
 
-    VirtualClock& clock() override;
-    bool pause(MotionControl& motion) override;
-    bool resume(MotionControl& motion, std::int32_t penSettleMs) override;
-    void releaseHold() override;
+    // Only inside the schedule's exclusive actions and after-tick calls, as the interface says;
+    // the marks let the compiler hold callers that know the schedule to it.
+    VirtualClock& clock() override REQUIRES(schedule_.handlerLock());
+    bool pause(MotionControl& motion) override REQUIRES(schedule_.handlerLock());
+    bool resume(MotionControl& motion, std::int32_t penSettleMs) override
+        REQUIRES(schedule_.handlerLock());
+    void releaseHold() override REQUIRES(schedule_.handlerLock());
     void setAfterTick(std::function<void()> afterTick) override;
 
 private:

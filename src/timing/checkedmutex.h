@@ -1,7 +1,10 @@
 // A mutex whose use the compiler checks. Under clang with -Wthread-safety, a member marked
 // GUARDED_BY(m) may be touched only with m held, and a function marked REQUIRES(m) called only
-// with m held; scripts/check-locks.sh compiles the files that use it so. Under gcc the marks are
-// empty and the mutex is a plain std::mutex.
+// with m held; scripts/check-locks.sh compiles the files that use it so. A function whose lock
+// is held by whoever calls it through a std::function (a lambda given to an owner that takes the
+// lock first) carries the REQUIRES mark itself, `[&]() REQUIRES(m) { ... }`: the analysis cannot
+// follow the call through std::function, so the mark states the owner's rule where the lambda is
+// written. Under gcc the marks are empty and the mutex is a plain std::mutex.
 #pragma once
 
 #include <chrono>
@@ -21,6 +24,7 @@
 #define ACQUIRE(...) STEPTRACE_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) STEPTRACE_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 #define EXCLUDES(...) STEPTRACE_THREAD_ANNOTATION(locks_excluded(__VA_ARGS__))
+#define RETURN_CAPABILITY(x) STEPTRACE_THREAD_ANNOTATION(lock_returned(x))
 
 namespace steptrace {
 

@@ -74,7 +74,10 @@ public:
     // Called on the schedule's thread after every tick, as a handler would be.
     void setAfterTick(std::function<void()> afterTick) EXCLUDES(mutex_);
     // The members marked REQUIRES(mutex_) are only for handlers, events and exclusive actions,
-    // which run with mutex_ held.
+    // which run with mutex_ held. Code elsewhere names that lock in its own marks as
+    // REQUIRES(schedule.handlerLock()): a function only for those places, or the lambda given to
+    // exclusive or at.
+    const CheckedMutex& handlerLock() const RETURN_CAPABILITY(mutex_) { return mutex_; }
     //
     // holdTimeline stops the timeline where it stands: nothing more is released.
     // resumeTimeline goes on from there after `delay`; the time held and the delay shift the
