@@ -99,6 +99,12 @@ def opens_body(header):
     return "->" in header[header.rfind(")") :] and header.rstrip()[-1:].isalnum()
 
 
+def is_initializer(header):
+    """Whether a brace after `header` that opens no body is a brace initializer of a member."""
+    header = header.strip()
+    return "(" in header and not SCOPE_KEYWORDS.match(header) and not header.endswith("=")
+
+
 def name_of(header):
     """The name a function's declaration gives it, as written ("Class::member")."""
     header = re.sub(r"^template\s*<.*?>\s*", "", header.strip(), flags=re.S)
@@ -111,27 +117,27 @@ def long_functions(path, most):
     text = blanked(path.read_text(encoding="utf-8", errors="replace"))
     found = []
     header_start = 0  # where the declaration before the next brace began
-    body_depth = 0  # braces open inside the current body
-    body_from = 0
+    depth = 0  # braces open inside the current body, or inside an initializer being skipped
+    body_from = None  # where the current body's declaration began; None for an initializer
     for i, c in enumerate(text):
-        if body_depth:
-            if c == "{":
-                body_depth += 1
-            elif c == "}":
-                body_depth -= 1
-                if body_depth == 0:
-                    first = text.count("\n", 0, body_from) + 1
-                    last = text.count("\n", 0, i) + 1
-                    if last - first + 1 > most:
-                        found.append((first, last, name))
-                    header_start = i + 1
+        if depth:
+            depth += {"{": 1, "}": -1}.get(c, 0)
+            if depth == 0 and body_from is not None:
+                first = text.count("\n", 0, body_from) + 1
+                last = text.count("\n", 0, i) + 1
+                if last - first + 1 > most:
+                    found.append((first, last, name))
+                header_start = i + 1
             continue
         if c == "{":
             header = text[header_start:i]
             if opens_body(header):
-                body_depth = 1
-                name = name_of(header)
+                depth, name = 1, name_of(header)
                 body_from = header_start + len(header) - len(header.lstrip())
+            elif is_initializer(header):
+                # A brace initializer inside a declaration (a constructor's member, a default
+                # member value): the declaration goes on after it.
+                depth, body_from = 1, None
             else:
                 header_start = i + 1
         elif c in ";}" or (c == ":" and ACCESS_LABEL.search(text[header_start:i])):
