@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <set>
 #include <string_view>
 
 #include "convert/converterror.h"
+#include "convert/earlieroutput.h"
 #include "text/messages.h"
 
 namespace steptrace::convert {
@@ -43,9 +42,7 @@ std::string fileNamePart(const std::string& name) {
 }
 
 std::string layerFileName(const std::string& output, std::size_t n, const std::string& name) {
-    std::filesystem::path stem(output);
-    if (stem.extension() == ".mind") stem.replace_extension();
-    return stem.string() + "-" + std::to_string(n) + "-" + fileNamePart(name) + ".mind";
+    return outputStem(output) + "-" + std::to_string(n) + "-" + fileNamePart(name) + ".mind";
 }
 
 namespace {
@@ -70,27 +67,7 @@ bool isLayerFileOf(std::string_view name, std::string_view stem) {
 }  // namespace
 
 void removeOtherLayerFiles(const std::string& output, const std::vector<std::string>& written) {
-    std::filesystem::path stem(output);
-    if (stem.extension() == ".mind") stem.replace_extension();
-    const std::filesystem::path folder = stem.has_parent_path() ? stem.parent_path() : ".";
-    std::set<std::string> kept;
-    for (const std::string& file : written) {
-        kept.insert(std::filesystem::path(file).filename().string());
-    }
-    std::error_code failed;
-    std::vector<std::filesystem::path> earlier;
-    for (std::filesystem::directory_iterator it(folder, failed), end; !failed && it != end;
-         it.increment(failed)) {
-        const std::filesystem::directory_entry& entry = *it;
-        const std::string name = entry.path().filename().string();
-        // Only plain files: a link or anything else is not one this program wrote.
-        std::error_code unknown;
-        if (entry.symlink_status(unknown).type() != std::filesystem::file_type::regular) continue;
-        if (isLayerFileOf(name, stem.filename().string()) && !kept.contains(name)) {
-            earlier.push_back(entry.path());
-        }
-    }
-    for (const std::filesystem::path& file : earlier) std::filesystem::remove(file, failed);
+    removeEarlierFiles(output, isLayerFileOf, written);
 }
 
 }  // namespace steptrace::convert

@@ -61,15 +61,23 @@ PreparedLoad preparePlot(std::string_view plotText, const RecordTable& table, do
     return load;
 }
 
-void commitPlot(PreparedLoad&& load, PlotData& plot, LoadDisplay& display) {
-    checkCapacity(load.records.size());
-    RecordTable& table = plot.table;
-    table.cursor = Position{1, 1};
-    for (Record& record : load.records) {
-        *table.atCursor() = std::move(record);
-        table.cursor.advance();
+namespace {
+
+// Writes the records from (1, 1) on and sets end_position to the first position not filled.
+void writeRecords(std::vector<Record>& records, RecordTable& table) {
+    Position position{1, 1};
+    for (Record& record : records) {
+        *table.find(position) = std::move(record);
+        position.advance();
     }
-    table.end_position = table.cursor.index();
+    table.end_position = position.index();
+}
+
+// The part of a commit after the records: the cursor, the logs and the display.
+void commitTexts(PreparedLoad&& load, PlotData& plot, LoadDisplay& display) {
+    // The cursor stays on the first position not filled, as "Load file" leaves it.
+    const std::int32_t end = plot.table.end_position;
+    plot.table.cursor = Position{end / Position::kCols + 1, end % Position::kCols + 1};
     plot.direction_log += load.directionLogTail;
     display.ystepsLogText = std::move(load.Ysteps_log);
     if (load.labels) {
@@ -77,6 +85,27 @@ void commitPlot(PreparedLoad&& load, PlotData& plot, LoadDisplay& display) {
         display.yIntervalText = std::move(load.labels->yIntervalText);
     }
     showPositionTexts(plot, display);
+}
+
+}  // namespace
+
+void commitPlot(PreparedLoad&& load, PlotData& plot, LoadDisplay& display) {
+    checkCapacity(load.records.size());
+    writeRecords(load.records, plot.table);
+    commitTexts(std::move(load), plot, display);
+}
+
+PreparedLoad stagePlotFile(const std::string& path, RecordTable& table, double speedFactor) {
+    PreparedLoad load = preparePlotFile(path, table, speedFactor);
+    writeRecords(load.records, table);
+    load.records = {};  // freed here, not where the load is committed
+    return load;
+}
+
+void commitStaged(RecordTable& staged, PreparedLoad&& rest, PlotData& plot, LoadDisplay& display) {
+    plot.table.swapRecords(staged);
+    plot.table.end_position = staged.end_position;
+    commitTexts(std::move(rest), plot, display);
 }
 
 void showPositionTexts(const PlotData& plot, LoadDisplay& display) {

@@ -50,6 +50,17 @@ PreparedLoad preparePlot(std::string_view plotText, const RecordTable& table, do
 // sets end_position, appends to the direction log and updates the display.
 void commitPlot(PreparedLoad&& load, PlotData& plot, LoadDisplay& display);
 
+// Prepares the plot file at `path` against `table` as preparePlotFile does, then writes its
+// records into `table` from (1, 1) on as commitPlot does, and sets the table's end_position.
+// Returns the rest of the load (its records moved out). Throws as preparePlotFile does, and
+// then leaves `table` as it was.
+PreparedLoad stagePlotFile(const std::string& path, RecordTable& table, double speedFactor);
+
+// Commits a load staged by stagePlotFile in `staged`: `plot`'s table takes the staged records
+// in exchange for its own (`staged` keeps those), then the rest goes as commitPlot does it.
+// Takes no longer than the texts of the load.
+void commitStaged(RecordTable& staged, PreparedLoad&& rest, PlotData& plot, LoadDisplay& display);
+
 // The direction log and end_position texts (also after a cancelled dialog).
 void showPositionTexts(const PlotData& plot, LoadDisplay& display);
 

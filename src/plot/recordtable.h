@@ -63,6 +63,9 @@ public:
     Record* find(Position position);
     const Record* find(Position position) const;
     Record* atCursor() { return find(cursor); }
+    // Exchanges every record with `other`'s at once (cursor and end_position stay): a load
+    // staged in a table of its own is swapped in without copying.
+    void swapRecords(RecordTable& other) noexcept { records_.swap(other.records_); }
 
     Position cursor;                // (0, 0) at start: designates no record
     std::int32_t end_position = 0;  // index of the first position the last load did not fill

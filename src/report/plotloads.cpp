@@ -7,8 +7,6 @@
 
 namespace steptrace::report {
 
-namespace {
-
 // Every position from (1, 1) up to end_position; advancing never stops in column 255, so
 // those positions, which hold no record, are left out.
 void printLoadedRecords(const RecordTable& table, JsonlWriter& out) {
@@ -16,8 +14,6 @@ void printLoadedRecords(const RecordTable& table, JsonlWriter& out) {
         out.record(position, *table.find(position));
     }
 }
-
-}  // namespace
 
 bool loadPlots(const std::vector<std::string>& files, bool printRecords, Machine& machine,
                MotionControl& motion, LoadDisplay& display, JsonlWriter& out) {

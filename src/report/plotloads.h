@@ -17,4 +17,7 @@ namespace steptrace::report {
 bool loadPlots(const std::vector<std::string>& files, bool printRecords, Machine& machine,
                MotionControl& motion, LoadDisplay& display, JsonlWriter& out);
 
+// Prints the records a load left in `table`, from (1, 1) up to end_position.
+void printLoadedRecords(const RecordTable& table, JsonlWriter& out);
+
 }  // namespace steptrace::report

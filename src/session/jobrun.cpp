@@ -2,6 +2,7 @@
 #include "session/jobrun.h"
 
 #include "report/plotloads.h"
+#include "text/messages.h"
 
 namespace steptrace {
 
@@ -27,7 +28,47 @@ bool JobRun::load(std::size_t file) {
 }
 
 bool JobRun::loadAt(std::size_t file) {
-    return load(file);
+    if (!load(file)) return false;
+    ahead_.setBasis(machine_.plot.table);
+    stageAfter(file);
+    return true;
+}
+
+void JobRun::stageAfter(std::size_t file) {
+    if (file + 1 < job_.plots.size())
+        ahead_.stage(job_.plots[file + 1].path, machine_.settings.speed_factor);
+}
+
+// The staged file, swapped in; the file read and prepared now when none was staged, or when
+// the speed changed since its staging (its timing would not be what a load now computes).
+bool JobRun::loadNext(std::size_t file) {
+    if (ahead_.staging()) {
+        FileAhead::Staged staged = ahead_.take();
+        if (staged.speedFactor == machine_.settings.speed_factor)
+            return swapInStaged(file, std::move(staged));
+    }
+    if (!load(file)) return false;
+    ahead_.setBasis(machine_.plot.table);
+    stageAfter(file);
+    return true;
+}
+
+// What loadPlots does for one file, with the file read and prepared already.
+bool JobRun::swapInStaged(std::size_t file, FileAhead::Staged&& staged) {
+    current_ = file;
+    const std::string& path = job_.plots[file].path;
+    if (staged.error) {
+        out_.loadFailed(path, display_, messages::errorBoxText(*staged.error));
+        allLoaded_ = false;
+        return false;
+    }
+    motion_.haltAxes();
+    commitStaged(*staged.table, std::move(staged.rest), machine_.plot, display_);
+    ahead_.recycle(std::move(staged.table));
+    out_.loadOk(path, display_);
+    if (printRecords_) report::printLoadedRecords(machine_.plot.table, out_);
+    stageAfter(file);
+    return true;
 }
 
 bool JobRun::loadAll() {
@@ -50,7 +91,7 @@ NextFile JobRun::startNext() {
         out_.penChange(now_(), *pen, next + 1);
         motion_.forgetAxisWaits();
     }
-    if (!load(next)) {
+    if (!loadNext(next)) {
         motion_.stop();
         return NextFile::Over;
     }

@@ -13,6 +13,7 @@
 #include "motion/motioncontrol.h"
 #include "plot/plotloader.h"
 #include "report/jsonl.h"
+#include "session/fileahead.h"
 
 namespace steptrace {
 
@@ -31,8 +32,8 @@ public:
            MotionControl& motion, LoadDisplay& display, report::JsonlWriter& out,
            std::function<std::int64_t()> now);
 
-    // Loads file `file` (counted from 0) to run from, as "Load file" would; false when the
-    // load failed.
+    // Loads file `file` (counted from 0) to run from, as "Load file" would, and starts staging
+    // the file after it off this thread; false when the load failed.
     bool loadAt(std::size_t file);
     // Loads every file in turn, as several "Load file" would; false when a load failed.
     bool loadAll();
@@ -42,7 +43,8 @@ public:
     // When a file is done: brings the lines to rest with the pen up, names the next pen when
     // the job changes it, loads the next file and starts it at this very moment, unless the
     // pen change waits for the operator. A failed load stops the run: the rest of the job is
-    // not what it was made to be.
+    // not what it was made to be. The next file was staged while this one ran: the load only
+    // swaps it in (and starts staging the one after).
     NextFile startNext();
     // Starts the file a pen change held back.
     void startLoaded();
@@ -58,6 +60,9 @@ public:
 
 private:
     bool load(std::size_t file);
+    bool loadNext(std::size_t file);
+    bool swapInStaged(std::size_t file, FileAhead::Staged&& staged);
+    void stageAfter(std::size_t file);
 
     job::Job job_;
     bool printRecords_;
@@ -70,6 +75,7 @@ private:
     std::size_t current_ = 0;  // index of the file loaded last
     std::optional<std::string> penAwaited_;
     bool allLoaded_ = true;
+    FileAhead ahead_;  // the file after current_, staging while current_ runs
 };
 
 }  // namespace steptrace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -43,8 +45,8 @@ Lines shortLines(int count, unsigned seed) {
     lines.hpgl = "IN;SP1;";
     for (int n = 0; n < count; ++n) {
         const int row = n / kPerRow, column = n % kPerRow;
-        const int x0 = 20 + (row % 2 == 0 ? column : kPerRow - 1 - column) * kColumn_steps +
-                       jitter(random);
+        const int x0 =
+            20 + (row % 2 == 0 ? column : kPerRow - 1 - column) * kColumn_steps + jitter(random);
         const int y0 = 20 + (row % (1960 / kRow_steps)) * kRow_steps + jitter(random);
         int dx = reach(random), dy = reach(random);
         if (dx == 0 && dy == 0) dx = 1;
@@ -189,6 +191,53 @@ TEST(PartsTest, TheToolWritesThePartsAndTheirJob) {
     EXPECT_EQ(summary["x"], kSimStartX);
     EXPECT_EQ(summary["y"], kSimStartY);
     EXPECT_EQ(summary["pen_down_steps"], lines.penDown_steps);
+}
+
+// The plain files of `dir`, by name, but for the tool's output and error.
+std::vector<std::string> fileNames(const ScratchDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "out.txt" && name != "err.txt") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A conversion leaves no file of an earlier one to the same OUT beside its own: parts remove
+// an earlier OUT.mind and the parts they do not write, and a drawing that fits removes an
+// earlier job and its parts. Files only named alike stay, and so does a link.
+TEST(PartsTest, NoFileOfAnEarlierConversionStays) {
+    const ScratchDir dir;
+    for (const char* name : {"lines.mind", "lines-part9.mind", "lines-part07.mind",
+                             "lines-partx.mind", "lines-part2.txt", "other-part1.mind"}) {
+        dir.write(name, "earlier");
+    }
+    std::filesystem::create_symlink("other-part1.mind", dir.path() / "lines-part8.mind");
+    const std::vector<std::string> alike{"lines-part07.mind", "lines-part2.txt", "lines-part8.mind",
+                                         "lines-partx.mind", "other-part1.mind"};
+    const std::string output = (dir.path() / "lines.mind").string();
+    const std::string big = dir.write("big.hpgl", shortLines(34000, 24).hpgl);
+    const std::string small = dir.write("small.hpgl", shortLines(200, 5).hpgl);
+
+    const std::vector<json> inParts =
+        convertTool(dir, "--order keep -o '" + output + "' '" + big + "'");
+    ASSERT_EQ(inParts.size(), 1u);
+    std::vector<std::string> expected = alike;
+    for (std::size_t n = 1; n <= inParts[0]["parts"].size(); ++n)
+        expected.push_back("lines-part" + std::to_string(n) + ".mind");
+    expected.insert(expected.end(), {"big.hpgl", "lines.job", "small.hpgl"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_LT(inParts[0]["parts"].size(), 9u);
+    EXPECT_EQ(fileNames(dir), expected);
+
+    const std::vector<json> whole =
+        convertTool(dir, "--order keep -o '" + output + "' '" + small + "'");
+    ASSERT_EQ(whole.size(), 1u);
+    expected = alike;
+    expected.insert(expected.end(), {"big.hpgl", "lines.mind", "small.hpgl"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fileNames(dir), expected);
 }
 
 // With --layers, a layer too large for one table has parts: each layer's pen stands before

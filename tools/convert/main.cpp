@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/converterror.h"
+#include "convert/earlieroutput.h"
 #include "convert/layers.h"
 #include "convert/plotfileoutput.h"
 #include "convert/qt/convertdrawing.h"
@@ -87,12 +88,13 @@ void convertWhole(const steptrace::convert::CommandLine& line) {
     using namespace steptrace::convert;
     checkPlotIsNotTheDrawing(line.output, line.input);
     const ConvertedPlot converted = convertDrawing(line.input, line.options);
+    const std::string jobFile = jobFileName(line.output);
     if (converted.parts.empty()) {
         writePlotFile(line.output, converted.plotText);
+        removeEarlierDrawingFiles(line.output, jobFile, {line.output, line.input});
         std::cout << figuresEvent(converted.figures).dump() << '\n';
     } else {
         const std::vector<PlotFileText> files = plotFilesOf(line.output, converted);
-        const std::string jobFile = jobFileName(line.output);
         for (const PlotFileText& file : files) checkPlotIsNotTheDrawing(file.path, line.input);
         checkPlotIsNotTheDrawing(jobFile, line.input);
         writePlotFiles(files);
@@ -100,6 +102,9 @@ void convertWhole(const steptrace::convert::CommandLine& line) {
         for (const PlotFileText& file : files) entries.push_back({file, std::nullopt});
         // The job last, once every file it names is written.
         writePlotFile(jobFile, jobText(entries, "the parts of " + fileName(line.input)));
+        std::vector<std::string> written{jobFile, line.input};
+        for (const PlotFileText& file : files) written.push_back(file.path);
+        removeEarlierDrawingFiles(line.output, jobFile, written);
         nlohmann::ordered_json event = figuresEvent(converted.figures);
         event["job"] = jobFile;
         event["parts"] = partsList(files, converted.figures);
@@ -143,6 +148,8 @@ void convertLayered(const steptrace::convert::CommandLine& line) {
     }
     // The job last, once every file it names is written.
     writePlotFile(jobFile, jobText(entries, "the layers of " + fileName(line.input)));
+    // The layers' parts are layer files, which writeLayerFiles keeps to this run's.
+    removeEarlierDrawingFiles(line.output, jobFile, {jobFile, line.input});
     std::cout << nlohmann::ordered_json{{"event", "job"},
                                         {"job", jobFile},
                                         {"layers", layers.size()}}

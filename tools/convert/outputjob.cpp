@@ -4,20 +4,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "convert/earlieroutput.h"
 #include "job/jobfile.h"
 #include "resume/sha256.h"
 
 namespace steptrace::convert {
-
-namespace {
-
-std::filesystem::path withoutMind(const std::string& path) {
-    std::filesystem::path stem(path);
-    if (stem.extension() == ".mind") stem.replace_extension();
-    return stem;
-}
-
-}  // namespace
 
 std::string penName(const std::string& layer, std::size_t n) {
     std::string name = layer;
@@ -30,15 +21,14 @@ std::string penName(const std::string& layer, std::size_t n) {
 }
 
 std::string jobFileName(const std::string& output) {
-    return withoutMind(output).string() + ".job";
+    return outputStem(output) + ".job";
 }
 
 std::vector<PlotFileText> plotFilesOf(const std::string& plotFile, const ConvertedPlot& converted) {
     if (converted.parts.empty()) return {{plotFile, converted.plotText}};
     std::vector<PlotFileText> files;
-    const std::string stem = withoutMind(plotFile).string();
     for (std::size_t n = 0; n < converted.parts.size(); ++n) {
-        files.push_back({stem + "-part" + std::to_string(n + 1) + ".mind", converted.parts[n]});
+        files.push_back({partFileName(plotFile, n + 1), converted.parts[n]});
     }
     return files;
 }
