@@ -1,0 +1,48 @@
+// Renders SVG files with resvg (the npm package @resvg/resvg-js) for the agreement benchmark.
+//
+//   node resvgrender.js PREFIX ZOOM OUTDIR FILE...
+//
+// PREFIX is the folder npm installed @resvg/resvg-js into (npm install --prefix PREFIX ...).
+// Each FILE is written to OUTDIR as its base name with .png; a file resvg cannot draw is
+// named on standard error and skipped. Exits 3 when the package is not installed.
+//
+// Strokes get round joins and caps, as a round pen draws them: resvg-js takes no user style
+// sheet, so the rule is put in the document as its first child.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [prefix, zoom, outDir, ...files] = process.argv.slice(2);
+let Resvg;
+try {
+  ({ Resvg } = require(require.resolve('@resvg/resvg-js', { paths: [prefix] })));
+} catch (error) {
+  process.stderr.write(`@resvg/resvg-js is not installed in ${prefix}\n`);
+  process.exit(3);
+}
+
+const roundPen =
+  '<style>* { stroke-linejoin: round !important; stroke-linecap: round !important; }</style>';
+
+// The document with the round pen's rule just after the root's start tag.
+function withRoundPen(text) {
+  const root = /<svg[\s>][^>]*?>/.exec(text) || /<svg\b[^>]*>/.exec(text);
+  if (!root || root[0].endsWith('/>')) return text;
+  const at = root.index + root[0].length;
+  return text.slice(0, at) + roundPen + text.slice(at);
+}
+
+for (const file of files) {
+  const name = path.basename(file, '.svg');
+  try {
+    const text = withRoundPen(fs.readFileSync(file, 'utf8'));
+    const resvg = new Resvg(text, {
+      fitTo: { mode: 'zoom', value: Number(zoom) },
+      languages: ['en'],
+      logLevel: 'off',
+    });
+    fs.writeFileSync(path.join(outDir, name + '.png'), resvg.render().asPng());
+  } catch (error) {
+    process.stderr.write(`${name}: ${error.message}\n`);
+  }
+}
