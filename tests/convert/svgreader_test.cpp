@@ -258,11 +258,16 @@ std::vector<Case> cases() {
          "<switch><unknown/><foreign xmlns='urn:x'/><line y1='5' x2='10' y2='5' stroke='black'/>"
          "<line y1='10' x2='10' y2='10' stroke='black'/></switch>",
          {{{0, 95}, {10, 95}}}},
-        {"InheritedGeometryIsTheParentsAttribute",
+        // A geometry property's "inherit" takes the parent's value: a nested svg's x and y,
+        // but not a group's, which are no properties there.
+        {"InheritedGeometryIsTheParentsProperty",
          kPage,
-         "<g x='20' y='2'><rect x='inherit' y='inherit' width='10' height='5' stroke='black' "
-         "fill='none'/></g>",
-         {{{20, 98}, {30, 98}, {30, 93}, {20, 93}, {20, 98}}}},
+         "<g x='20' y='2' transform='translate(5 5)'><rect x='inherit' y='inherit' width='10' "
+         "height='5' stroke='black' fill='none'/></g>"
+         "<svg x='20' y='10' width='50' height='50'><rect x='inherit' y='inherit' width='10' "
+         "height='5' stroke='black' fill='none'/></svg>",
+         {{{5, 95}, {15, 95}, {15, 90}, {5, 90}, {5, 95}},
+          {{40, 80}, {50, 80}, {50, 75}, {40, 75}, {40, 80}}}},
         {"PathDataDrawnUpToItsError",
          kPage,
          "<path d='M10 10 L20 10 L20 x20 L10 20' stroke='black' fill='none'/>",
