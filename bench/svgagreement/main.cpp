@@ -93,12 +93,22 @@ bool renderAllWithResvg(const QFileInfoList& files, const QString& prefix, const
 
 // resvg rounds the image's size to the nearest pixel where rsvg-convert rounds it up; both put
 // the page's top-left corner at the image's. The plot is laid over the image from its lower-left
-// corner, so a render one row short would stand a pixel off: it is padded to rsvg-convert's size.
+// corner, so a render one row short would stand a pixel off: it is padded to rsvg-convert's size
+// with copies of its last column and row, so that the padding makes no edge of its own.
 QImage paddedTo(const QImage& image, QSize size) {
     if (image.isNull() || size.isEmpty() || image.size() == size) return image;
+    const int w = image.width(), h = image.height();
     QImage padded(size.expandedTo(image.size()), QImage::Format_ARGB32_Premultiplied);
     padded.fill(Qt::transparent);
-    QPainter(&padded).drawImage(0, 0, image);
+    QPainter painter(&padded);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, image);
+    for (int x = w; x < padded.width(); ++x) painter.drawImage(x, 0, image, w - 1, 0, 1, h);
+    painter.end();
+    const QImage lastRow = padded.copy(0, h - 1, padded.width(), 1);
+    painter.begin(&padded);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int y = h; y < padded.height(); ++y) painter.drawImage(0, y, lastRow);
     return padded;
 }
 
