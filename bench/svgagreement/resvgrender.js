@@ -8,7 +8,11 @@
 //
 // Strokes get round joins and caps, as a round pen draws them: resvg-js takes no user style
 // sheet, so the rule is put in the document as its first child.
+//
+// A family the system lacks falls back, as fontconfig (rsvg-convert's and the reader's) falls
+// back, to the system's default sans-serif font; resvg would take its first font otherwise.
 'use strict';
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
@@ -32,6 +36,16 @@ function withRoundPen(text) {
   return text.slice(0, at) + roundPen + text.slice(at);
 }
 
+// The family fontconfig gives for `pattern`, or undefined without fontconfig.
+function fontconfigFamily(pattern) {
+  try {
+    return execFileSync('fc-match', ['-f', '%{family[0]}', pattern], { encoding: 'utf8' });
+  } catch (error) {
+    return undefined;
+  }
+}
+const fallbackFamily = fontconfigFamily('sans-serif');
+
 for (const file of files) {
   const name = path.basename(file, '.svg');
   try {
@@ -39,6 +53,7 @@ for (const file of files) {
     const resvg = new Resvg(text, {
       fitTo: { mode: 'zoom', value: Number(zoom) },
       languages: ['en'],
+      font: { loadSystemFonts: true, defaultFontFamily: fallbackFamily },
       logLevel: 'off',
     });
     fs.writeFileSync(path.join(outDir, name + '.png'), resvg.render().asPng());
