@@ -28,12 +28,14 @@ try {
 const roundPen =
   '<style>* { stroke-linejoin: round !important; stroke-linecap: round !important; }</style>';
 
-// The document with the round pen's rule just after the root's start tag.
-function withRoundPen(text) {
-  const root = /<svg[\s>][^>]*?>/.exec(text) || /<svg\b[^>]*>/.exec(text);
-  if (!root || root[0].endsWith('/>')) return text;
+// The document's bytes with the round pen's rule just after the root's start tag; the bytes are
+// kept as they are, for resvg to decode by the document's own encoding.
+function withRoundPen(bytes) {
+  const text = bytes.toString('latin1'); // one character a byte: indices are byte offsets
+  const root = /<svg[\s>][^>]*>/.exec(text);
+  if (!root || root[0].endsWith('/>')) return bytes;
   const at = root.index + root[0].length;
-  return text.slice(0, at) + roundPen + text.slice(at);
+  return Buffer.concat([bytes.subarray(0, at), Buffer.from(roundPen), bytes.subarray(at)]);
 }
 
 // The family fontconfig gives for `pattern`, or undefined without fontconfig.
@@ -49,8 +51,8 @@ const fallbackFamily = fontconfigFamily('sans-serif');
 for (const file of files) {
   const name = path.basename(file, '.svg');
   try {
-    const text = withRoundPen(fs.readFileSync(file, 'utf8'));
-    const resvg = new Resvg(text, {
+    const svg = withRoundPen(fs.readFileSync(file));
+    const resvg = new Resvg(svg, {
       fitTo: { mode: 'zoom', value: Number(zoom) },
       languages: ['en'],
       font: { loadSystemFonts: true, defaultFontFamily: fallbackFamily },
