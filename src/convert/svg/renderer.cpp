@@ -201,19 +201,28 @@ private:
 
     // The most that drawing `element` may cost: the elements and glyphs it and its content
     // enter, what its uses draw, and the commands of the shapes among them. Each element is
-    // counted once; a use that closes a cycle draws nothing.
+    // counted once; a use on a cycle draws nothing. Counting goes as deep as drawing would, and
+    // is bounded as the walk is (a long chain of uses would otherwise overflow the stack).
     const Weight& weightOf(const Element& element) {
         if (const auto known = weights_.find(&element); known != weights_.end())
             return known->second;
+        if (weightDepth_ >= kMaxDepth) nestedTooDeep(element);
+        ++weightDepth_;
         weights_[&element] = {};  // while it is counted: a cycle through it adds nothing
         Weight weight{1, isShape(element) ? shapePath(element, LengthContext{}).size() : 0};
         for (const Element::Piece& piece : element.content) weight.add({glyphsIn(piece), 0});
         for (const Element* child : element.children) weight.add(weightOf(*child));
-        if (element.name == "use") {
+        if (element.name == "use" && !usesInCycles_.contains(&element)) {
             if (const Element* target = document_.referenced(hrefOf(element)))
                 weight.add(weightOf(*target));
         }
+        --weightDepth_;
         return weights_[&element] = weight;
+    }
+
+    [[noreturn]] void nestedTooDeep(const Element& element) const {
+        malformed(element, "elements nested more than " + std::to_string(kMaxDepth) +
+                               " deep (through <use>)");
     }
 
     static std::string layerName(std::string_view label) {
@@ -275,9 +284,7 @@ private:
         if (!passesConditions(element)) return;
         if (!isContainer(element) && !isGraphic(element)) return;
         // Groups within uses within groups: a bound on the walk's stack.
-        if (depth_ >= kMaxDepth)
-            malformed(element, "elements nested more than " + std::to_string(kMaxDepth) +
-                                   " deep (through <use>)");
+        if (depth_ >= kMaxDepth) nestedTooDeep(element);
         ++depth_;
         drawInside(element, parent);
         --depth_;
@@ -690,6 +697,7 @@ private:
     std::size_t commandsPainted_ = 0;
     std::map<const Element*, Weight> weights_;  // weightOf's, once counted
     std::size_t depth_ = 0;
+    std::size_t weightDepth_ = 0;  // weightOf's
 };
 
 }  // namespace
