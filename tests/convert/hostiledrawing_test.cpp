@@ -232,6 +232,22 @@ TEST_F(HostileDrawingTest, UseFanOutIsCountedBeforeItIsDrawn) {
     EXPECT_EQ(svgMessage(svg), "h.svg: line 2: " + kTooManyElements);
 }
 
+// Before, a chain of 95,000 uses (5 MB) overflowed the stack while its cost was counted. The
+// count goes no deeper than the walk may nest; a chain within that draws.
+TEST_F(HostileDrawingTest, LongUseChainIsRefusedBeforeItIsCounted) {
+    const auto chain = [](int length) {
+        std::string svg =
+            std::string(kSvgOpen) + "<defs><path id='u0' d='M0 0L1 1' stroke='black'/>";
+        for (int i = 1; i < length; ++i)
+            svg += "<use id='u" + std::to_string(i) + "' xlink:href='#u" + std::to_string(i - 1) +
+                   "'/>";
+        return svg + "</defs>\n<use xlink:href='#u" + std::to_string(length - 1) + "'/></svg>";
+    };
+    EXPECT_EQ(svgMessage(chain(3000)),
+              "h.svg: line 1: elements nested more than 1024 deep (through <use>)");
+    EXPECT_EQ(svgMessage(chain(20)), "");
+}
+
 // Before, markers on a long path ended in std::bad_alloc.
 TEST_F(HostileDrawingTest, MarkersAreCountedBeforeTheyAreDrawn) {
     const std::string marker =

@@ -202,30 +202,72 @@ std::vector<Case> cases() {
          "<rect x='10' y='20' width='0' height='4' stroke='black'/>"
          "<circle r='-1' stroke='black'/>",
          {{{10, 90}, {30, 90}, {30, 86}, {10, 86}, {10, 90}}}},
-        // A use met again inside its own drawing draws nothing; the rest of each level draws.
-        {"UseCycleDrawsTheRest",
-         kPage,
-         "<g id='a'><use href='#a' x='10'/><line y1='10' x2='5' y2='10' stroke='black'/></g>",
-         {{{0, 90}, {5, 90}}, {{10, 90}, {15, 90}}}},
-        {"UseCycleThroughTwoUsesDrawsEachPathOnce",
+        // A use whose drawing comes back to it draws nothing at all; the rest draws once.
+        {"UseOfItsOwnGroupDrawsNothing",
          kPage,
          "<g id='a'><use href='#a' x='10'/><use href='#a' x='10'/>"
          "<line y1='10' x2='5' y2='10' stroke='black'/></g>",
-         {{{0, 90}, {5, 90}},
-          {{10, 90}, {15, 90}},
-          {{10, 90}, {15, 90}},
-          {{20, 90}, {25, 90}},
-          {{20, 90}, {25, 90}}}},
+         {{{0, 90}, {5, 90}}}},
         {"UsesOfEachOtherDrawNothing",
          kPage,
          "<use id='u1' href='#u2'/><use id='u2' href='#u1'/><use href='#u1'/>"
          "<line y1='10' x2='5' y2='10' stroke='black'/>",
          {{{0, 90}, {5, 90}}}},
-        {"InheritedGeometryIsTheParentsAttribute",
+        {"CycleThroughAGroupAndAnotherUseDrawsNothing",
          kPage,
-         "<g x='20' y='2'><rect x='inherit' y='inherit' width='10' height='5' stroke='black' "
-         "fill='none'/></g>",
-         {{{20, 98}, {30, 98}, {30, 93}, {20, 93}, {20, 98}}}},
+         "<g id='g'><use id='u1' href='#u2'/><line y1='5' x2='5' y2='5' stroke='black'/></g>"
+         "<use id='u2' href='#g' y='10'/><use href='#g' y='20'/>",
+         {{{0, 95}, {5, 95}}, {{0, 75}, {5, 75}}}},
+        {"UseBesideACycleStillDraws",
+         kPage,
+         "<defs><line id='l' x2='5' stroke='black'/><g id='g'><use href='#l' y='10'/>"
+         "<use id='self' href='#self'/></g></defs><use href='#g'/><use href='#g' x='10'/>",
+         {{{0, 90}, {5, 90}}, {{10, 90}, {15, 90}}}},
+        // A symbol is a viewport like an svg: what it draws beyond it is cut off unless its
+        // overflow is visible.
+        {"SymbolIsClippedToItsViewport",
+         kPage,
+         "<symbol id='s'><line x1='-5' y1='5' x2='15' y2='5' stroke='black'/></symbol>"
+         "<symbol id='v' overflow='visible'><line x1='-5' y1='5' x2='15' y2='5' "
+         "stroke='black'/></symbol>"
+         "<use href='#s' x='20' y='20' width='10' height='10'/>"
+         "<use href='#v' x='20' y='40' width='10' height='10'/>",
+         {{{20, 75}, {30, 75}}, {{15, 55}, {35, 55}}}},
+        // The width and height of a use of an svg replace the svg's own; where the use gives
+        // one, the svg's other stands.
+        {"UseSizeReplacesTheSvgsSize",
+         kPage,
+         "<defs><svg id='s' x='10' y='10' width='20' height='20'>"
+         "<line x1='-50' y1='5' x2='50' y2='5' stroke='black'/>"
+         "<line x1='2' y1='-50' x2='2' y2='50' stroke='black'/></svg></defs>"
+         "<use href='#s' width='40'/>"
+         "<use href='#s' y='50' width='5' height='30'/>",
+         {{{10, 85}, {50, 85}}, {{12, 90}, {12, 70}}, {{10, 35}, {15, 35}}, {{12, 40}, {12, 10}}}},
+        // The root's conditions hold for the whole document.
+        {"RootForAnotherLanguageDrawsNothing",
+         kPage + " systemLanguage='ru-RU'",
+         "<line y1='5' x2='10' y2='5' stroke='black'/>",
+         {}},
+        {"RootForEnglishDraws",
+         kPage + " systemLanguage='de, en'",
+         "<line y1='5' x2='10' y2='5' stroke='black'/>",
+         {{{0, 95}, {10, 95}}}},
+        // A switch passes over elements it cannot hold (unknown or foreign ones).
+        {"SwitchPassesOverUnknownElements",
+         kPage,
+         "<switch><unknown/><foreign xmlns='urn:x'/><line y1='5' x2='10' y2='5' stroke='black'/>"
+         "<line y1='10' x2='10' y2='10' stroke='black'/></switch>",
+         {{{0, 95}, {10, 95}}}},
+        // A geometry property's "inherit" takes the parent's value: a nested svg's x and y,
+        // but not a group's, which are no properties there.
+        {"InheritedGeometryIsTheParentsProperty",
+         kPage,
+         "<g x='20' y='2' transform='translate(5 5)'><rect x='inherit' y='inherit' width='10' "
+         "height='5' stroke='black' fill='none'/></g>"
+         "<svg x='20' y='10' width='50' height='50'><rect x='inherit' y='inherit' width='10' "
+         "height='5' stroke='black' fill='none'/></svg>",
+         {{{5, 95}, {15, 95}, {15, 90}, {5, 90}, {5, 95}},
+          {{40, 80}, {50, 80}, {50, 75}, {40, 75}, {40, 80}}}},
         {"PathDataDrawnUpToItsError",
          kPage,
          "<path d='M10 10 L20 10 L20 x20 L10 20' stroke='black' fill='none'/>",

@@ -256,6 +256,11 @@ std::string_view Element::attribute(std::string_view key) const {
     return found == attributes.end() ? std::string_view() : std::string_view(found->second);
 }
 
+std::string_view hrefOf(const Element& element) {
+    const std::string_view xlink = element.attribute("xlink:href");
+    return xlink.empty() ? element.attribute("href") : xlink;
+}
+
 bool isStyleProperty(std::string_view name) {
     return std::find(kProperties.begin(), kProperties.end(), name) != kProperties.end();
 }

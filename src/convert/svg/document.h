@@ -50,6 +50,9 @@ private:
     std::map<std::string, const Element*, std::less<>> ids_;
 };
 
+// Where a use, a gradient or a pattern points: xlink:href, else href.
+std::string_view hrefOf(const Element& element);
+
 // The properties a style may set, and whether children inherit them.
 bool isStyleProperty(std::string_view name);
 bool isInherited(std::string_view name);

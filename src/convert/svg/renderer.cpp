@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <unordered_set>
 
 #include "convert/converterror.h"
 #include "convert/svg/colour.h"
@@ -17,6 +18,7 @@
 #include "convert/svg/shapes.h"
 #include "convert/svg/textlayout.h"
 #include "convert/svg/transformlist.h"
+#include "convert/svg/usecycles.h"
 #include "convert/svg/viewbox.h"
 #include "text/messages.h"
 
@@ -34,12 +36,6 @@ constexpr std::size_t kMaxDepth = 1024;
 constexpr std::size_t kMaxCommandsPainted = kMaxPoints;
 // A layer's name is kept this long at most: it is copied to every path of the layer.
 constexpr std::size_t kMaxLayerNameBytes = 256;
-
-// Where a use, a gradient or a pattern points: xlink:href, else href.
-std::string_view hrefOf(const Element& element) {
-    const std::string_view xlink = element.attribute("xlink:href");
-    return xlink.empty() ? element.attribute("href") : xlink;
-}
 
 // The element's computed style: the parent's inherited properties, then its own declarations.
 Style computedStyle(const Style& parent, const Element& element) {
@@ -94,6 +90,11 @@ bool isGraphic(const Element& element) {
            element.name == "image";
 }
 
+// What a switch chooses among: an unknown or foreign element is not a candidate.
+bool canBeSwitched(const Element& element) {
+    return isContainer(element) || isGraphic(element) || element.name == "foreignObject";
+}
+
 // The most an element may cost to draw, each count held just past its budget at most.
 struct Weight {
     std::size_t elements = 0;
@@ -113,7 +114,10 @@ struct Paint {
 class Renderer : private TextHost {
 public:
     Renderer(const Document& document, std::string path, TextStyle text)
-        : document_(document), path_(std::move(path)), text_(text) {}
+        : document_(document),
+          path_(std::move(path)),
+          text_(text),
+          usesInCycles_(usesInCycles(document)) {}
 
     Rendered run() {
         const Element& root = document_.root();
@@ -155,6 +159,7 @@ public:
         if ((width && !(*width > 0)) || (height && !(*height > 0))) {
             return rendered;  // a page of no area shows nothing
         }
+        if (!passesConditions(root)) return rendered;  // a document for another language
         drawChildren(root, context);
         rendered.paths = std::move(paths_);
         return rendered;
@@ -196,19 +201,28 @@ private:
 
     // The most that drawing `element` may cost: the elements and glyphs it and its content
     // enter, what its uses draw, and the commands of the shapes among them. Each element is
-    // counted once; a use that closes a cycle draws nothing.
+    // counted once; a use on a cycle draws nothing. Counting goes as deep as drawing would, and
+    // is bounded as the walk is (a long chain of uses would otherwise overflow the stack).
     const Weight& weightOf(const Element& element) {
         if (const auto known = weights_.find(&element); known != weights_.end())
             return known->second;
+        if (weightDepth_ >= kMaxDepth) nestedTooDeep(element);
+        ++weightDepth_;
         weights_[&element] = {};  // while it is counted: a cycle through it adds nothing
         Weight weight{1, isShape(element) ? shapePath(element, LengthContext{}).size() : 0};
         for (const Element::Piece& piece : element.content) weight.add({glyphsIn(piece), 0});
         for (const Element* child : element.children) weight.add(weightOf(*child));
-        if (element.name == "use") {
+        if (element.name == "use" && !usesInCycles_.contains(&element)) {
             if (const Element* target = document_.referenced(hrefOf(element)))
                 weight.add(weightOf(*target));
         }
+        --weightDepth_;
         return weights_[&element] = weight;
+    }
+
+    [[noreturn]] void nestedTooDeep(const Element& element) const {
+        malformed(element, "elements nested more than " + std::to_string(kMaxDepth) +
+                               " deep (through <use>)");
     }
 
     static std::string layerName(std::string_view label) {
@@ -270,9 +284,7 @@ private:
         if (!passesConditions(element)) return;
         if (!isContainer(element) && !isGraphic(element)) return;
         // Groups within uses within groups: a bound on the walk's stack.
-        if (depth_ >= kMaxDepth)
-            malformed(element, "elements nested more than " + std::to_string(kMaxDepth) +
-                                   " deep (through <use>)");
+        if (depth_ >= kMaxDepth) nestedTooDeep(element);
         ++depth_;
         drawInside(element, parent);
         --depth_;
@@ -282,11 +294,12 @@ private:
         const std::optional<Context> context = enter(element, parent);
         if (!context) return;
         if (element.name == "svg") {
-            drawViewport(element, *context, std::nullopt, std::nullopt, true);
+            drawViewport(element, *context, std::nullopt, std::nullopt);
         } else if (element.name == "switch") {
-            // The first child whose conditions hold is chosen, even one that draws nothing.
+            // The first element the switch may hold whose conditions hold is chosen, even one
+            // that draws nothing; elements of other kinds are passed over.
             for (const Element* child : element.children) {
-                if (!passesConditions(*child)) continue;
+                if (!canBeSwitched(*child) || !passesConditions(*child)) continue;
                 draw(*child, *context);
                 break;
             }
@@ -304,10 +317,10 @@ private:
     }
 
     // A nested viewport: x, y, width and height in the parent's units, its viewBox fitted in,
-    // what lies beyond cut off when `clipped` unless its overflow is visible.
+    // what lies beyond cut off unless its overflow is visible.
     void drawViewport(const Element& element, const Context& context,
-                      std::optional<std::string_view> width, std::optional<std::string_view> height,
-                      bool clipped) {
+                      std::optional<std::string_view> width,
+                      std::optional<std::string_view> height) {
         const LengthContext& outer = context.lengths;
         const double x = lengthOf(element, "x", LengthAxis::X, outer).value_or(0);
         const double y = lengthOf(element, "y", LengthAxis::Y, outer).value_or(0);
@@ -323,7 +336,7 @@ private:
         Context inner = context;
         inner.ctm = context.ctm * Affine::translate(x, y);
         const std::string_view overflow = property(context.style, "overflow", "hidden");
-        if (clipped && overflow != "visible" && overflow != "auto")
+        if (overflow != "visible" && overflow != "auto")
             inner.clips.push_back(rectRegion(inner.ctm, w, h));
         inner.lengths.viewportWidth = w;
         inner.lengths.viewportHeight = h;
@@ -350,14 +363,11 @@ private:
 
     void drawUse(const Element& use, Context context) {
         const Element* target = document_.referenced(hrefOf(use));
-        if (target == nullptr) return;
-        // A use met again inside its own drawing closes a cycle: it draws nothing there, and
-        // everything else around it draws, as renderers draw such a document.
-        if (std::find(useStack_.begin(), useStack_.end(), &use) != useStack_.end()) return;
-        if (useStack_.size() >= kMaxUseDepth)
+        if (target == nullptr || usesInCycles_.contains(&use)) return;
+        if (useDepth_ >= kMaxUseDepth)
             malformed(use, "<use> nested more than " + std::to_string(kMaxUseDepth) + " deep");
         checkWeight(use, weightOf(*target));
-        useStack_.push_back(&use);
+        ++useDepth_;
         const double x = lengthOf(use, "x", LengthAxis::X, context.lengths).value_or(0);
         const double y = lengthOf(use, "y", LengthAxis::Y, context.lengths).value_or(0);
         context.ctm = context.ctm * Affine::translate(x, y);
@@ -365,20 +375,17 @@ private:
             if (use.has(name)) return use.attribute(name);
             return std::nullopt;
         };
-        if (target->name == "symbol") {
-            // A symbol's viewport is the use's size; what it draws beyond shows, as renderers
-            // show it.
+        if (target->name == "symbol" || target->name == "svg") {
+            // The use's width and height, where given, are the viewport's size: they replace
+            // the svg's own. Beyond it a symbol is clipped as an svg is (overflow: hidden).
             if (std::optional<Context> inner = enter(*target, context)) {
                 inner->ctm = context.ctm;
-                drawViewport(*target, *inner, given("width"), given("height"), false);
+                drawViewport(*target, *inner, given("width"), given("height"));
             }
-        } else if (target->name == "svg") {
-            if (std::optional<Context> inner = enter(*target, context))
-                drawViewport(*target, *inner, std::nullopt, std::nullopt, true);
         } else {
             draw(*target, context);
         }
-        useStack_.pop_back();
+        --useDepth_;
     }
 
     static bool visible(const Context& context) { return svg::visible(context.style); }
@@ -683,12 +690,14 @@ private:
     TextStyle text_;
     OutlineFonts fonts_;
     std::vector<PaintedPath> paths_;
-    std::vector<const Element*> useStack_;
+    std::unordered_set<const Element*> usesInCycles_;  // they draw nothing
+    std::size_t useDepth_ = 0;
     std::vector<const Element*> clipStack_;
     std::size_t elementsDrawn_ = 0;
     std::size_t commandsPainted_ = 0;
     std::map<const Element*, Weight> weights_;  // weightOf's, once counted
     std::size_t depth_ = 0;
+    std::size_t weightDepth_ = 0;  // weightOf's
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 
 #include "convert/svg/numbers.h"
@@ -15,13 +16,31 @@ namespace {
 // How far a cubic curve's control point lies along the tangent for a quarter of an ellipse.
 constexpr double kKappa = 0.5522847498307936;
 
+// Whether the attribute `name` of an element named `element` is a geometry property, whose
+// "inherit" takes the parent's value of that property.
+bool isGeometryProperty(std::string_view name, std::string_view element) {
+    const auto among = [&](std::initializer_list<std::string_view> names) {
+        return std::find(names.begin(), names.end(), element) != names.end();
+    };
+    if (name == "x" || name == "y" || name == "width" || name == "height")
+        return among({"rect", "svg", "symbol", "use", "image", "foreignObject"});
+    if (name == "cx" || name == "cy") return among({"circle", "ellipse"});
+    if (name == "r") return among({"circle"});
+    if (name == "rx" || name == "ry") return among({"rect", "ellipse"});
+    return false;
+}
+
 std::optional<double> length(const Element& element, const char* name, LengthAxis axis,
                              const LengthContext& lengths) {
-    // "inherit" takes the parent's attribute of the same name, as renderers read geometry.
+    // "inherit" takes the parent's value of the property: its attribute where the attribute is
+    // that property, else the initial value (none). On an attribute that is no property it is
+    // no value at all.
     std::string_view text = element.attribute(name);
-    for (const Element* above = element.parent; text == "inherit" && above != nullptr;
-         above = above->parent)
-        text = above->attribute(name);
+    for (const Element* at = &element; text == "inherit"; at = at->parent) {
+        const bool inherits = at->parent != nullptr && isGeometryProperty(name, at->name) &&
+                              isGeometryProperty(name, at->parent->name);
+        text = inherits ? at->parent->attribute(name) : std::string_view();
+    }
     if (text.empty()) return std::nullopt;
     return parseLength(text, axis, lengths);
 }
