@@ -108,12 +108,13 @@ bool TwinRunner::runFor(std::size_t ticks, std::int64_t untilMs) {
     return finished_;
 }
 
-bool TwinRunner::startNextFile(std::string_view plotText) {
+bool TwinRunner::startNextFile(std::string_view plotText, bool penChange) {
     Rig& rig = *rig_;
     if (!finished_ || !result_.complete) return false;
     PreparedLoad load =
         preparePlot(plotText, rig.machine.plot.table, rig.machine.settings.speed_factor);
     if (!rig.motion.restLines()) return false;
+    if (penChange) rig.motion.forgetAxisWaits();
     rig.motion.haltAxes();
     LoadDisplay display;
     commitPlot(std::move(load), rig.machine.plot, display);

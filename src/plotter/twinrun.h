@@ -84,9 +84,12 @@ public:
     // A job's next file, once this one is done, as a job run goes on: the step lines brought
     // to rest (MotionControl::restLines), `plotText` loaded as "Load file" would, and started
     // at the same moment, the head where the last file left it and each axis in the wait it
-    // was in. The run's results go on over both files. False, and nothing changed, unless the
-    // run is complete; throws the loader's errors.
-    bool startNextFile(std::string_view plotText);
+    // was in. After a pen change (`penChange`) each axis drops that wait and begins a full one,
+    // as the job run does while the operator changes the pen (MotionControl::forgetAxisWaits);
+    // the pen change itself takes no time on the run's timeline. The run's results go on over
+    // both files. False, and nothing changed, unless the run is complete; throws the loader's
+    // errors.
+    bool startNextFile(std::string_view plotText, bool penChange = false);
     std::int64_t nowMs() const;
 
     // The run so far; complete once finished().

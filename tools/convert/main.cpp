@@ -14,7 +14,7 @@
 #include "convert/plotfileoutput.h"
 #include "convert/qt/convertdrawing.h"
 #include "options.h"
-#include "outputjob.h"
+#include "session/conversionjob.h"
 #include "text/messages.h"
 #include "text/outputfiles.h"
 

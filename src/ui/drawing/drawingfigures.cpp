@@ -111,6 +111,11 @@ DrawingFigures::DrawingFigures(QWidget* parent) : QWidget(parent) {
     FromRecord->setObjectName(QStringLiteral("FromRecord"));
     FromRecord->hide();
     plot->addRow(FromRecord);
+    JobFiles = new QLabel;
+    JobFiles->setObjectName(QStringLiteral("JobFiles"));
+    JobFiles->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    JobFiles->hide();
+    plot->addRow(JobFiles);
     layout->addWidget(PlotBox);
 
     // Wide and tall enough from the start for the widest texts a plot and a run can give, so
@@ -252,6 +257,23 @@ void DrawingFigures::showFromRecord(std::int32_t record, std::int64_t durationMs
 void DrawingFigures::clearFromRecord() {
     FromRecord->clear();
     FromRecord->hide();
+}
+
+void DrawingFigures::showJob(std::size_t files, const QString& penChanges) {
+    if (files == 0) {
+        JobFiles->clear();
+        JobFiles->hide();
+        return;
+    }
+    QString text = QStringLiteral("A job of %1 files").arg(files);
+    if (!penChanges.isEmpty()) text += QStringLiteral("; pen changes before\n") + penChanges;
+    JobFiles->setText(text);
+    JobFiles->show();
+}
+
+void DrawingFigures::showFile(std::size_t file, std::size_t files) {
+    Progress->setText(
+        QStringLiteral("file %1 of %2 \u00b7 %3").arg(file + 1).arg(files).arg(Progress->text()));
 }
 
 }  // namespace steptrace::ui

@@ -38,6 +38,10 @@ public:
     // none.
     void showFromRecord(std::int32_t record, std::int64_t durationMs);
     void clearFromRecord();
+    // A job of `files` files, its pen changes one a line; a plot file (files 0) hides them.
+    void showJob(std::size_t files, const QString& penChanges);
+    // The run is in file `file` (from 0) of `files`: the progress names it before the record.
+    void showFile(std::size_t file, std::size_t files);
     // How the run keeps the preview's timeline.
     void showTiming(const TimingReport& report);
     // `penKnown` false: nothing has told the pen's state yet, it shows as "—".
@@ -53,6 +57,7 @@ public:
     QLabel* DrawingSize = nullptr;
     QLabel* Warning = nullptr;
     QLabel* FromRecord = nullptr;  // "From record k: m:ss", while that start is in view
+    QLabel* JobFiles = nullptr;    // a job's files and pen changes; hidden for a plot file
     QLabel* Progress = nullptr;
     QProgressBar* ProgressBar = nullptr;  // per mille of the twin's run time
     QLabel* Timing = nullptr;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "motion/machine.h"
@@ -26,11 +27,33 @@ std::unique_ptr<Machine> scratchMachine(const std::string& plotText, double spee
     return machine;
 }
 
+// The plot's texts in the order they run: the one plot, or its parts.
+std::vector<std::string> filesOf(const convert::ConvertedPlot& plot) {
+    return plot.parts.empty() ? std::vector<std::string>{plot.plotText} : plot.parts;
+}
+
+// Every file of `plot` on one twin, each started as a job run starts the next file; `onSlice`
+// hears the records run so far after every slice.
+TwinRun twinOf(const convert::ConvertedPlot& plot, double speedFactor,
+               const PlotterGeometry& geometry,
+               const std::function<void(std::size_t records)>& onSlice = {}) {
+    const std::vector<std::string> files = filesOf(plot);
+    TwinRunner runner(*scratchMachine(files.front(), speedFactor), geometry);
+    constexpr std::size_t kSliceTicks = 1 << 16;
+    for (std::size_t file = 0;;) {
+        while (!runner.runFor(kSliceTicks)) {
+            if (onSlice) onSlice(runner.result().records.size());
+        }
+        if (++file == files.size() || !runner.startNextFile(files[file])) break;
+    }
+    return runner.takeResult();
+}
+
 }  // namespace
 
-TwinRun previewImported(const std::string& plotText, double speedFactor,
+TwinRun previewImported(const convert::ConvertedPlot& plot, double speedFactor,
                         const PlotterGeometry& geometry) {
-    return runTwin(*scratchMachine(plotText, speedFactor), geometry);
+    return twinOf(plot, speedFactor, geometry);
 }
 
 ImportedDrawing importDrawing(const QString& path, const convert::ConvertOptions& options,
@@ -41,28 +64,28 @@ ImportedDrawing importDrawing(const QString& path, const convert::ConvertOptions
     // The conversion checks its plot on the twin, and the preview runs it once more; then the
     // same for the layers.
     convert::ConvertOptions converting = options;
+    converting.parts = true;
     converting.progress = convert::progressPart(options.progress, 0.0, 0.4);
     imported.converted = convert::convertDrawing(QFile::encodeName(path).toStdString(), converting);
-    const std::unique_ptr<Machine> machine =
-        scratchMachine(imported.converted.plotText, options.speedFactor);
-    imported.records = recordsBelow(machine->plot.table.end_position);
-    TwinRunner runner(*machine, geometry);
-    constexpr std::size_t kSliceTicks = 1 << 16;
-    while (!runner.runFor(kSliceTicks)) {
-        convert::reportProgress(
-            options.progress,
-            0.4 + 0.1 * double(runner.result().records.size()) / std::max(imported.records, 1));
+    imported.records = 0;
+    for (const std::string& file : filesOf(imported.converted)) {
+        imported.records +=
+            recordsBelow(scratchMachine(file, options.speedFactor)->plot.table.end_position);
     }
-    imported.preview = runner.takeResult();
+    imported.preview =
+        twinOf(imported.converted, options.speedFactor, geometry, [&](std::size_t records) {
+            convert::reportProgress(options.progress,
+                                    0.4 + 0.1 * double(records) / std::max(imported.records, 1));
+        });
 
     converting.progress = convert::progressPart(options.progress, 0.5, 0.9);
     const std::vector<convert::LayerPlot> layers =
         convert::convertLayers(QFile::encodeName(path).toStdString(), converting);
     for (std::size_t i = 0; i < layers.size(); ++i) {
         convert::reportProgress(options.progress, 0.9 + 0.1 * double(i) / layers.size());
-        const std::string& plotText = layers[i].converted.plotText;
-        imported.layers.push_back({layers[i].name, layerColour(layers[i].name, i), plotText,
-                                   previewImported(plotText, options.speedFactor, geometry).path});
+        const convert::ConvertedPlot& plot = layers[i].converted;
+        imported.layers.push_back({layers[i].name, layerColour(layers[i].name, i), plot,
+                                   previewImported(plot, options.speedFactor, geometry).path});
     }
     return imported;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "plotter/plottermodel.h"
 #include "plotter/twinrun.h"
 #include "resume/fromrecordpreview.h"
+#include "session/conversionjob.h"
 #include "timing/handlergate.h"
 #include "timing/realtimeschedule.h"
 #include "ui/drawing/drawingexport.h"
@@ -27,6 +29,7 @@
 #include "ui/drawing/drawingimport.h"
 #include "ui/drawing/drawingview.h"
 #include "ui/drawing/importworker.h"
+#include "ui/drawing/penchangetips.h"
 #include "ui/drawing/plottersettings.h"
 #include "ui/drawing/previewcomputer.h"
 #include "ui/drawing/runpath.h"
@@ -57,7 +60,10 @@ struct DrawingHooks {
     // The run's timeline (ms) and how the run keeps it; none where runs are not timed.
     std::function<std::int64_t()> timelineMs;
     std::function<TimingReport()> timing;
-    std::function<QString()> loadedFile;           // the loaded plot file's name; none: not shown
+    std::function<QString()> loadedFile;  // the loaded plot file's name; none: not shown
+    // The path of the job file loaded, whose first file the machine holds; empty or none: a
+    // plot file is loaded. The preview then runs over the whole job.
+    std::function<QString()> loadedJob;
     std::function<void(const QString&)> loadPlot;  // loads a plot file as "Load file" does
     // Gives the machine the pen-settle time (ms) of "Apply"; none: the box only shows it.
     std::function<void(std::int32_t)> setPenSettleMs;
@@ -143,7 +149,9 @@ public:
     void cancelImport() { importWorker_.cancel(); }
     // Writes the imported plot to `path` and says where; a failure is reported in the message
     // box. Whether it was written. A drawing of more than one layer is written as one plot file
-    // per checked layer, OUT-<n>-<name>.mind beside `path` (OUT is `path` without ".mind").
+    // per checked layer, OUT-<n>-<name>.mind beside `path` (OUT is `path` without ".mind"), and
+    // their job OUT.job; a drawing or layer too large for one table as its parts
+    // (OUT-part<k>.mind, OUT-<n>-<name>-part<k>.mind) in that job.
     bool savePlotFile(const QString& path);
 
     // The widths "Export PNG…" offers, in pixels; the height keeps the drawing's aspect.
@@ -204,6 +212,8 @@ private:
     bool runActive() const;
     void startOver();
     void startPreview();
+    void startJobPreview(const TwinStart& start);
+    void showJob(const TwinRun& run);
     void showPreview();
     void showLoaded();
     void showImport();
@@ -211,8 +221,15 @@ private:
     void importEnded(ImportOutcome outcome);
     void listLayers();
     void showLayers();
-    // The files savePlotFile writes for `path`; throws std::runtime_error with the message.
-    std::vector<QString> writeImport(const QString& path);
+    // What a save wrote: the plot files, and the job that runs them when there is one.
+    struct SavedImport {
+        std::vector<QString> files;
+        QString job;
+    };
+    // The files a save to `output` writes, each with the pen put in before it.
+    std::vector<convert::JobEntry> importFiles(const std::string& output) const;
+    // Writes what savePlotFile writes for `path`; throws std::runtime_error with the message.
+    SavedImport writeImport(const QString& path);
     void showProgress(std::int32_t position, std::int32_t endPosition);
     void showFromRecordView(const steptrace::FromRecordPreview& preview);
     void endContinuation();
@@ -250,9 +267,12 @@ private:
         std::int64_t travelMs = 0;
     };
     std::optional<Continuation> continuation_;
+    QString jobPath_;   // the job on show; empty: a plot file
+    QString jobError_;  // why that job has no preview
+    PenChangeTips* penChangeTips_ = nullptr;
     std::optional<ImportedDrawing> imported_;
     std::int64_t importMs_ = 0;  // how long the conversion and its preview took
-    QString lastSaved_;          // the plot file the last save wrote first
+    QString lastSaved_;          // what the last save wrote to load: its job, or its plot file
     ImportWorker importWorker_;
     ImportChooser importChooser_;
     SaveChooser saveChooser_;

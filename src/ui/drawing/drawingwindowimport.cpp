@@ -18,6 +18,7 @@
 
 #include "convert/layers.h"
 #include "convert/plotfileoutput.h"
+#include "session/conversionjob.h"
 #include "ui/drawing/drawingwindow.h"
 #include "ui/drawing/importoptionsdialog.h"
 
@@ -128,7 +129,7 @@ void DrawingWindow::showImport() {
     ImportInfo->setText(
         QStringLiteral("Imported drawing, not loaded: %1\n"
                        "%2 \u00d7 %3 mm, %4 \u00d7 %5 steps, %6 at speed %7\n"
-                       "\"Load for plotting\" saves it as a plot file and loads it.\n"
+                       "\"Load for plotting\" saves it as a plot file (or a job) and loads it.\n"
                        "(converted and previewed in %8 ms)")
             .arg(QFileInfo(imported_->sourcePath).fileName())
             .arg(figures.size_mm[0], 0, 'f', 1)
@@ -187,44 +188,73 @@ void DrawingWindow::showLayers() {
     ImportLayers->setVisible(!imported_->layers.empty());
 }
 
-std::vector<QString> DrawingWindow::writeImport(const QString& path) {
+std::vector<convert::JobEntry> DrawingWindow::importFiles(const std::string& output) const {
     const std::vector<ImportedLayer>& layers = imported_->layers;
+    std::vector<convert::JobEntry> entries;
     if (layers.size() <= 1) {
-        convert::writePlotFile(QFile::encodeName(path).toStdString(),
-                               imported_->converted.plotText);
-        return {path};
+        for (convert::PlotFileText& file : convert::plotFilesOf(output, imported_->converted)) {
+            entries.push_back({std::move(file), std::nullopt});
+        }
+        return entries;
     }
-    const std::string output = QFile::encodeName(path).toStdString();
-    std::vector<convert::PlotFileText> files;
     for (std::size_t n = 0; n < layers.size(); ++n) {
         if (ImportLayers->item(static_cast<int>(n))->checkState() != Qt::Checked) continue;
-        files.push_back(
-            {convert::layerFileName(output, n + 1, layers[n].name), layers[n].plotText});
+        // The pen goes before the layer's first file; its parts run on without a stop.
+        std::optional<std::string> pen = convert::penName(layers[n].name, n + 1);
+        for (convert::PlotFileText& file : convert::plotFilesOf(
+                 convert::layerFileName(output, n + 1, layers[n].name), layers[n].converted)) {
+            entries.push_back({std::move(file), std::exchange(pen, std::nullopt)});
+        }
     }
-    if (files.empty()) throw std::runtime_error("No layer is checked: nothing was saved.");
-    // All the checked layers or none; the layers of an earlier save there go.
-    convert::writeLayerFiles(output, files);
-    std::vector<QString> written;
-    for (const convert::PlotFileText& file : files) {
-        written.push_back(QFile::decodeName(QByteArray::fromStdString(file.path)));
+    if (entries.empty()) throw std::runtime_error("No layer is checked: nothing was saved.");
+    return entries;
+}
+
+DrawingWindow::SavedImport DrawingWindow::writeImport(const QString& path) {
+    const std::string output = QFile::encodeName(path).toStdString();
+    const std::vector<convert::JobEntry> entries = importFiles(output);
+    const bool layered = imported_->layers.size() > 1;
+    if (!layered && entries.size() == 1) {
+        convert::writePlotFile(output, entries.front().file.text);
+        return {{path}, {}};
     }
-    return written;
+    SavedImport saved;
+    std::vector<convert::PlotFileText> files;
+    for (const convert::JobEntry& entry : entries) {
+        files.push_back(entry.file);
+        saved.files.push_back(QFile::decodeName(QByteArray::fromStdString(entry.file.path)));
+    }
+    const std::string job = convert::jobFileName(output);
+    convert::checkPlotIsNotTheDrawing(job, QFile::encodeName(imported_->sourcePath).toStdString());
+    // All the files or none; the layers of an earlier save there go.
+    if (layered) {
+        convert::writeLayerFiles(output, files);
+    } else {
+        convert::writePlotFiles(files);
+    }
+    // The job last, once every file it names is written.
+    const std::string drawing = QFileInfo(imported_->sourcePath).fileName().toStdString();
+    convert::writePlotFile(
+        job, convert::jobText(entries, (layered ? "the layers of " : "the parts of ") + drawing));
+    saved.job = QFile::decodeName(QByteArray::fromStdString(job));
+    return saved;
 }
 
 bool DrawingWindow::savePlotFile(const QString& path) {
     if (!imported_) return false;
-    std::vector<QString> written;
+    SavedImport saved;
     try {
-        written = writeImport(path);
+        saved = writeImport(path);
     } catch (const std::exception& error) {
         messageBox_(QString::fromLocal8Bit(error.what()));
         return false;
     }
-    for (const QString& file : written) {
+    if (!saved.job.isEmpty()) saved.files.push_back(saved.job);
+    for (const QString& file : saved.files) {
         ImportInfo->setText(ImportInfo->text() +
                             QStringLiteral("\nSaved as %1").arg(QDir::toNativeSeparators(file)));
     }
-    lastSaved_ = written.front();
+    lastSaved_ = saved.job.isEmpty() ? saved.files.front() : saved.job;
     return true;
 }
 
@@ -246,7 +276,7 @@ void DrawingWindow::chooseSave() {
 void DrawingWindow::chooseLoadForPlotting() {
     if (!imported_ || !hooks_.loadPlot) return;
     const QString path = saveChooser_(plotFileNameFor(imported_->sourcePath));
-    // A drawing of layers loads the first layer saved.
+    // A drawing of layers or parts loads their job.
     if (!path.isEmpty() && savePlotFile(path)) hooks_.loadPlot(lastSaved_);
 }
 

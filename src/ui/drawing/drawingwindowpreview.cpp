@@ -1,10 +1,15 @@
 // The drawing window's preview and trail: the next run's preview, the run drawn over it,
 // its progress and caption, and the path it drew.
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <utility>
 
+#include "plot/plotloader.h"
 #include "ui/drawing/drawingwindow.h"
+#include "ui/drawing/jobpreview.h"
 #include "ui/drawing/runprogress.h"
 
 namespace steptrace::ui {
@@ -20,6 +25,9 @@ TwinStart DrawingWindow::twinStart() {
 }
 
 void DrawingWindow::plotLoaded() {
+    // A job's run loads its files one after another: the preview and the trail are the whole
+    // job's already.
+    if (live_ && !jobPath_.isEmpty() && hooks_.loadedJob && hooks_.loadedJob() == jobPath_) return;
     const QString file = hooks_.loadedFile ? hooks_.loadedFile() : QString();
     setWindowTitle(file.isEmpty() ? QStringLiteral("Steptrace \u2014 Drawing")
                                   : QStringLiteral("Steptrace \u2014 Drawing \u2014 %1").arg(file));
@@ -49,6 +57,13 @@ void DrawingWindow::plotEdited() {
 // next run's, the second and third runs of a plot included.
 void DrawingWindow::startPreview() {
     const TwinStart start = twinStart();
+    jobPath_ = hooks_.loadedJob ? hooks_.loadedJob() : QString();
+    jobError_.clear();
+    if (!jobPath_.isEmpty()) {
+        startJobPreview(start);
+        if (!imported_) showLoaded();
+        return;
+    }
     withMachine([&] {
         if (machine_.plot.table.end_position <= 0) {
             preview_.clear();
@@ -57,6 +72,25 @@ void DrawingWindow::startPreview() {
         }
     });
     if (!imported_) showLoaded();
+}
+
+// The twin over the whole job, from the machine as it stands with the job's first file loaded
+// as a load loads it; the files after it are read now, so the preview is of the job as it is.
+void DrawingWindow::startJobPreview(const TwinStart& start) {
+    try {
+        std::vector<PreviewFile> files =
+            readPreviewFiles(QFile::encodeName(jobPath_).toStdString());
+        auto first = std::make_unique<Machine>();
+        withMachine([&] { *first = machine_; });
+        LoadDisplay display;
+        commitPlot(
+            preparePlot(files.front().plotText, first->plot.table, first->settings.speed_factor),
+            first->plot, display);
+        preview_.startJob(*first, start, std::move(files));
+    } catch (const std::exception& error) {
+        preview_.clear();
+        jobError_ = QString::fromLocal8Bit(error.what());
+    }
 }
 
 void DrawingWindow::showPreview() {
@@ -71,17 +105,45 @@ void DrawingWindow::showLoaded() {
         geometry = plotter_.geometry();
     });
     const std::int32_t records = recordsBelow(endPosition);
-    if (endPosition <= 0) {
+    const bool job = !jobPath_.isEmpty();
+    if (endPosition <= 0 && !job) {
         View->setPreviewPath({});
         Figures->showNoPlot();
     } else if (const std::optional<TwinRun>& run = preview_.result()) {
         View->setPreviewPath(run->path);
-        Figures->showPreview(*run, records, geometry);
+        showJob(*run);
+        Figures->showPreview(*run, job ? static_cast<std::int32_t>(run->records.size()) : records,
+                             geometry);
+    } else if (!jobError_.isEmpty()) {
+        View->setPreviewPath({});
+        Figures->showNoPlot();
     } else {
         View->setPreviewPath({});
         Figures->showComputing(preview_.recordsDone(), records);
     }
     updateCaption();
+}
+
+// A job's layers in their colours and its pen changes marked on them; nothing for a plot file.
+void DrawingWindow::showJob(const TwinRun& run) {
+    const std::vector<FileMark>& marks = preview_.marks();
+    std::vector<PenChange> changes = penChanges(run, marks);
+    std::vector<DrawingView::ColouredPath> paths;
+    // A job that names no pen draws as one plot does.
+    const bool pens = std::any_of(marks.begin(), marks.end(),
+                                  [](const FileMark& mark) { return mark.pen.has_value(); });
+    if (pens) {
+        for (JobLayer& layer : jobLayers(run, marks)) {
+            paths.push_back({layer.colour, std::move(layer.path)});
+        }
+    }
+    if (!changes.empty()) {
+        paths.push_back(penChangeMarkers(changes, markerSizeFor(run), kPenChangeColour));
+    }
+    View->setColouredPaths(paths);
+    Figures->showJob(marks.size(), penChangeText(changes));
+    if (!penChangeTips_) penChangeTips_ = new PenChangeTips(*View);
+    penChangeTips_->setChanges(std::move(changes));
 }
 
 void DrawingWindow::showFromRecord(const FromRecordPreview& preview) {
@@ -191,11 +253,14 @@ void DrawingWindow::showProgress(std::int32_t position, std::int32_t endPosition
                       (c.preview.durationMs - timeLeftMs) * 1000 / c.preview.durationMs, 0, 1000))
                 : 1000;
     } else if (const std::optional<TwinRun>& twin = preview_.result()) {
-        const RunProgress progress = runProgress(*twin, position, endPosition, runMs);
+        const RunProgress progress =
+            jobProgress(*twin, preview_.marks(), position, endPosition, runMs);
         timeLeftMs = progress.timeLeftMs;
         permille = progress.permille;
     }
     Figures->showProgress(record, records, runElapsedMs_, timeLeftMs, permille);
+    const std::vector<FileMark>& marks = preview_.marks();
+    if (!continuation_ && !marks.empty()) Figures->showFile(fileAt(marks, runMs), marks.size());
     if (hooks_.timing) Figures->showTiming(hooks_.timing());
 }
 
@@ -208,7 +273,9 @@ void DrawingWindow::updateCaption() {
     QString caption = kind_ == PlotterKind::Simulated
                           ? QStringLiteral("Simulated plotter")
                           : QStringLiteral("Commanded path: the bytes written to the port");
-    if (preview_.computing() && runActive()) {
+    if (!jobError_.isEmpty()) {
+        caption += QStringLiteral(" \u00b7 no preview of the job: ") + jobError_;
+    } else if (preview_.computing() && runActive()) {
         caption += QStringLiteral(" \u00b7 the preview waits for the run to end");
     } else {
         // After a run, the next run's preview is computed under the finished run's trail.

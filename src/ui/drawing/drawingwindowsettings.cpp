@@ -32,9 +32,9 @@ void DrawingWindow::applySettings() {
     const PlotterGeometry geometry = showSettings();
     if (imported_) {
         imported_->preview =
-            previewImported(imported_->converted.plotText, imported_->speedFactor, geometry);
+            previewImported(imported_->converted, imported_->speedFactor, geometry);
         for (ImportedLayer& layer : imported_->layers) {
-            layer.preview = previewImported(layer.plotText, imported_->speedFactor, geometry).path;
+            layer.preview = previewImported(layer.converted, imported_->speedFactor, geometry).path;
         }
     }
     startOver();

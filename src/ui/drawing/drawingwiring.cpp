@@ -2,10 +2,13 @@
 #include "ui/drawing/drawingwiring.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
+
+#include "job/jobread.h"
 
 namespace steptrace::ui {
 
@@ -17,6 +20,13 @@ DrawingHooks drawingHooksFor(TForm1& form, std::function<std::int64_t()> clockMs
     hooks.gate = &form.gate();
     hooks.keptAxisWaits = [&form] { return form.keptAxisWaits(); };
     hooks.loadedFile = [&form] { return form.loadedFile(); };
+    // The file loaded last heads the recent files: a job there is the one loaded.
+    hooks.loadedJob = [&form] {
+        const QStringList& recent = form.recentFiles();
+        if (recent.isEmpty() || !job::isJobFile(QFile::encodeName(recent.front()).toStdString()))
+            return QString();
+        return recent.front();
+    };
     hooks.loadPlot = [&form](const QString& path) { form.loadFile(path); };
     hooks.setPenSettleMs = [&form](std::int32_t ms) { form.setPenSettleMs(ms); };
     hooks.setDirSetupUs = [&form](std::int32_t us) { form.setDirSetupUs(us); };

@@ -2,6 +2,7 @@
 #include "ui/drawing/previewcomputer.h"
 
 #include <QElapsedTimer>
+#include <exception>
 #include <utility>
 
 namespace steptrace::ui {
@@ -22,7 +23,15 @@ PreviewComputer::PreviewComputer(std::function<bool()> runActive, QObject* paren
 PreviewComputer::~PreviewComputer() = default;
 
 void PreviewComputer::start(const Machine& loaded, const TwinStart& start) {
+    startJob(loaded, start, {});
+}
+
+void PreviewComputer::startJob(const Machine& loaded, const TwinStart& start,
+                               std::vector<PreviewFile> files) {
     result_.reset();
+    files_ = std::move(files);
+    marks_.clear();
+    if (!files_.empty()) marks_.push_back({0, 0, 0, files_.front().pen});
     runner_ = std::make_unique<TwinRunner>(loaded, start);
     slice_.start();
 }
@@ -31,6 +40,25 @@ void PreviewComputer::clear() {
     slice_.stop();
     runner_.reset();
     result_.reset();
+    files_.clear();
+    marks_.clear();
+}
+
+// A file of the job is done: the next one goes on from there, as the job run goes on. False
+// when there is none, or it does not load; the preview then ends with what ran.
+bool PreviewComputer::startNextFile() {
+    const std::size_t next = marks_.size();
+    if (next == 0 || next >= files_.size() || !runner_->result().complete) return false;
+    const TwinRun& sofar = runner_->result();
+    const FileMark mark{sofar.path.empty() ? 0 : sofar.path.size() - 1, sofar.records.size(),
+                        sofar.endMs, files_[next].pen};
+    try {
+        if (!runner_->startNextFile(files_[next].plotText, mark.pen.has_value())) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    marks_.push_back(mark);
+    return true;
 }
 
 void PreviewComputer::resume() {
@@ -55,7 +83,7 @@ void PreviewComputer::runSlice() {
     sliceClock.start();
     bool done = false;
     while (!done && sliceClock.elapsed() < kSliceMs) done = runner_->runFor(kTicksPerLook);
-    if (!done) return;
+    if (!done || startNextFile()) return;
     slice_.stop();
     result_ = runner_->takeResult();
     runner_.reset();

@@ -16,6 +16,7 @@
 
 #include "motion/machine.h"
 #include "plotter/twinrun.h"
+#include "ui/drawing/jobpreview.h"
 
 namespace steptrace::ui {
 
@@ -29,6 +30,9 @@ public:
     // Begins the twin of `loaded` anew from `start`, dropping any preview or computation
     // before it.
     void start(const Machine& loaded, const TwinStart& start);
+    // The same for a job: `loaded` holds the first of `files`, and each of the others goes on
+    // from where the one before it ends, on the same twin.
+    void startJob(const Machine& loaded, const TwinStart& start, std::vector<PreviewFile> files);
     // Drops the preview, e.g. when nothing is loaded.
     void clear();
     // Goes on with a computation that waited for a run to end.
@@ -39,6 +43,9 @@ public:
     std::size_t recordsDone() const;
     // The finished twin run, if any.
     const std::optional<TwinRun>& result() const { return result_; }
+    // Of a job, where each file begins on that run (up to a file that did not load); of a plot
+    // file, none.
+    const std::vector<FileMark>& marks() const { return marks_; }
 
     // How long one slice may keep the GUI thread (ms).
     static constexpr int kSliceMs = 8;
@@ -48,11 +55,14 @@ signals:
 
 private:
     void runSlice();
+    bool startNextFile();
 
     std::function<bool()> runActive_;
     QTimer slice_;
     std::unique_ptr<TwinRunner> runner_;
     std::optional<TwinRun> result_;
+    std::vector<PreviewFile> files_;  // of a job; empty for a plot file
+    std::vector<FileMark> marks_;     // of the files started so far
 };
 
 }  // namespace steptrace::ui

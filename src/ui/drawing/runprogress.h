@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "plotter/twinrun.h"
+#include "ui/drawing/jobpreview.h"
 
 namespace steptrace::ui {
 
@@ -19,5 +21,11 @@ struct RunProgress {
 // shows a record it is not on. At or past `endPosition` the run is at the twin's end.
 RunProgress runProgress(const TwinRun& twin, std::int32_t position, std::int32_t endPosition,
                         std::int64_t runMs);
+
+// The same over the twin of a whole job, whose files begin at `marks` (none: a plot file):
+// `runMs` is on the job's timeline, which says the file the run is in; `position` and
+// `endPosition` are of that file's table.
+RunProgress jobProgress(const TwinRun& twin, const std::vector<FileMark>& marks,
+                        std::int32_t position, std::int32_t endPosition, std::int64_t runMs);
 
 }  // namespace steptrace::ui

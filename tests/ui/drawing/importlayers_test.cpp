@@ -1,6 +1,6 @@
 // The layers of an imported drawing: listed in their colours with check boxes, drawn in colour,
-// saved one plot file per checked layer as the converter tool's --layers writes them, and a
-// layer loaded for plotting.
+// saved one plot file per checked layer as the converter tool's --layers writes them, with
+// their job.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -85,9 +85,9 @@ TEST_F(ImportLayersTest, SavesOnePlotFilePerCheckedLayerAsTheToolDoes) {
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
-    EXPECT_EQ(
-        QDir(dir.filePath(QStringLiteral("window"))).entryList(QDir::Files),
-        (QStringList{QStringLiteral("out-1-ff0000.mind"), QStringLiteral("out-3-00ff00.mind")}));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("window"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("out-1-ff0000.mind"), QStringLiteral("out-3-00ff00.mind"),
+                           QStringLiteral("out.job")}));
     for (const char* name : {"out-1-ff0000.mind", "out-3-00ff00.mind"}) {
         SCOPED_TRACE(name);
         const std::string fromTool = fileText(dir.filePath(QStringLiteral("tool/") + name));

@@ -1,5 +1,5 @@
 // The plot files of one conversion and their job.
-#include "outputjob.h"
+#include "session/conversionjob.h"
 
 #include <algorithm>
 #include <filesystem>

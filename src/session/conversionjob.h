@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/pipeline.h"
 #include "convert/plotfileoutput.h"
-#include "convert/qt/convertdrawing.h"
 
 namespace steptrace::convert {
 
