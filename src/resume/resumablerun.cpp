@@ -107,6 +107,16 @@ void ResumableRun::afterTick() {
     publishLive();
 }
 
+void ResumableRun::beforeWrite(std::uint16_t address, std::uint16_t value) noexcept {
+    if (live_ == nullptr || !originKnown_ || address != machine_.settings.port_base || !kept())
+        return;
+    // The commanded plotter's own rule, on a copy, says where the byte puts the head.
+    PlotterModel after = commanded_;
+    after.setStepObserver(nullptr);
+    after.dataWritten(static_cast<std::uint8_t>(value));
+    live_->publish(liveRun_, {recordInProgress(), after.x() - originX_, after.y() - originY_});
+}
+
 void ResumableRun::publishLive() {
     if (live_ != nullptr && kept())
         live_->publish(liveRun_, {recordInProgress(), head().x, head().y});

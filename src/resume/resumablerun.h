@@ -69,6 +69,10 @@ public:
     // After every tick: hands over from a finished travel to the record, and publishes where the
     // run stands to the journal's live part.
     void afterTick();
+    // Just before `value` reaches the port at `address` (on the thread that writes): a data
+    // byte's head goes to the journal's live part before the plotter sees it, so that a
+    // program killed inside the write leaves a journal that names where the byte put the head.
+    void beforeWrite(std::uint16_t address, std::uint16_t value) noexcept;
 
     // Throws JournalError when `journal` cannot be a run of the loaded plot on this plotter.
     void checkFits(const JournalSnapshot& journal) const;

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/ppdevstandin.h"
@@ -79,6 +80,26 @@ void expectTheFullRun(const Replay& full, const Replay& killedRun, const Replay&
     EXPECT_EQ(std::make_pair(continued.x, continued.y), std::make_pair(full.x, full.y));
 }
 
+// The continue command, with the head where the killed run left it (as the bytes the device
+// took put it): the two runs together draw the full run.
+void continueAndCheck(test::PpdevStandin& standin, const PlotSetup& setup, const std::string& plot,
+                      const JournalSnapshot& journal, const Replay& full) {
+    const std::vector<int> before = standin.dataWritten();
+    const Replay killedRun = replay(before, 4000, 3000);
+    standin.setFault({});
+    const PlotResult second =
+        runPlot({"--device", standin.path(), "--speed", "high", "--from-record",
+                 std::to_string(journal.record), "--head",
+                 std::to_string(journal.headX) + "," + std::to_string(journal.headY), plot},
+                {}, setup);
+    ASSERT_EQ(second.exitStatus, 0) << second.errors;
+    const std::vector<int> all = standin.dataWritten();
+    const Replay continued = replay(
+        std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end()),
+        killedRun.x, killedRun.y);
+    expectTheFullRun(full, killedRun, continued);
+}
+
 TEST(PlotToolKillAndContinue, TheContinuedRunLandsOnTheFullRunsSteps) {
     PlotFolder folder;
     const std::string plot = folder.plotFile(kPlot);
@@ -121,20 +142,41 @@ TEST(PlotToolKillAndContinue, TheContinuedRunLandsOnTheFullRunsSteps) {
         EXPECT_EQ(journal->headX, killedRun.x - 4000);
         EXPECT_EQ(journal->headY, killedRun.y - 3000);
 
-        // The continue command, with the head where the killed run left it.
-        const PlotResult second =
-            runPlot({"--device", standin.path(), "--speed", "high", "--from-record",
-                     std::to_string(journal->record), "--head",
-                     std::to_string(journal->headX) + "," + std::to_string(journal->headY), plot},
-                    {}, setup);
-        ASSERT_EQ(second.exitStatus, 0) << second.errors;
-        const std::vector<int> all = standin.dataWritten();
-        const Replay continued = replay(
-            std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end()),
-            killedRun.x, killedRun.y);
-
-        expectTheFullRun(full, killedRun, continued);
+        continueAndCheck(standin, setup, plot, *journal, full);
     }
+}
+
+// The one moment a journal published after the device's write misses: the program dies inside
+// the write of a byte that moves the head, once the device has taken it. The journal names the
+// head where that byte put it.
+TEST(PlotToolKillAndContinue, KilledInsideAStepsWriteTheJournalNamesWhereTheStepPutTheHead) {
+    PlotFolder folder;
+    const std::string plot = folder.plotFile(kPlot);
+    const std::vector<int> bytes = test::twinBytes(plot, 0.6);
+    const Replay full = replay(bytes, 4000, 3000);
+    // The first byte past the middle of the run that moves the head, counted from 1.
+    PlotterModel plotter({8000, 6000, 4000, 3000});
+    std::size_t killAt = 0;
+    for (std::size_t i = 0; i < bytes.size() && killAt == 0; ++i) {
+        const std::pair<std::int32_t, std::int32_t> before(plotter.x(), plotter.y());
+        plotter.dataWritten(static_cast<std::uint8_t>(bytes[i]));
+        if (i >= bytes.size() / 2 && before != std::pair(plotter.x(), plotter.y())) killAt = i + 1;
+    }
+    ASSERT_GT(killAt, 0U);
+    test::PpdevStandin standin("kill:" + std::to_string(killAt));
+    const PlotSetup setup{.stateHome = folder.stateHome()};
+    const PlotResult killed =
+        runPlot({"--device", standin.path(), "--speed", "high", plot}, {}, setup);
+    ASSERT_EQ(killed.exitStatus, 128 + SIGKILL) << killed.errors;
+    const std::vector<int> before = standin.dataWritten();
+    ASSERT_EQ(before.size(), killAt);
+    const Replay killedRun = replay(before, 4000, 3000);
+    const std::optional<JournalSnapshot> journal =
+        readJournal(journalPath(setup.stateHome.c_str(), nullptr));
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->headX, killedRun.x - 4000);
+    EXPECT_EQ(journal->headY, killedRun.y - 3000);
+    continueAndCheck(standin, setup, plot, *journal, full);
 }
 
 // The same in the middle of a job's second file: the journal names the job, the file within it

@@ -95,25 +95,33 @@ std::optional<int> PlotRun::openDevice() {
         std::cerr << "steptrace-plot: " << error.what() << '\n';
         return kExitFailed;
     }
-    counted_.emplace(
-        *device_, [this](std::uint16_t address, std::uint16_t value) { onWrite(address, value); });
+    announced_.emplace(*device_, [this](std::uint16_t address, std::uint16_t value) {
+        beforeWrite(address, value);
+    });
+    counted_.emplace(*announced_, [this](std::uint16_t address, std::uint16_t value) {
+        onWrite(address, value);
+    });
     port_.emplace(machine_.run, *counted_);
     return std::nullopt;
 }
 
+// Before the byte reaches the device: a kill inside the device's write (once the device has
+// taken it) finds the journal naming the head that the byte puts there, as worked out on a copy
+// of the commanded head. Before the count, too: no journal of this run is written before its
+// live part is.
+void PlotRun::beforeWrite(std::uint16_t address, std::uint16_t value) {
+    if (address != options_.portBase || !journal_) return;
+    PlotterModel after = commanded_;
+    after.dataWritten(static_cast<std::uint8_t>(value));
+    RunPlace place = published_;
+    place.headX = after.x() - kShadowHalfSize;
+    place.headY = after.y() - kShadowHalfSize;
+    journal_->publish(place);
+}
+
+// Once the device has taken the byte.
 void PlotRun::onWrite(std::uint16_t address, std::uint16_t value) {
-    if (address == options_.portBase) {
-        commanded_.dataWritten(static_cast<std::uint8_t>(value));
-        // Before the byte reaches the device: a kill inside the device's write (where it is
-        // seen) finds the journal naming the head that the byte puts there. Before the count,
-        // too: no journal of this run is written before its live part is.
-        if (journal_) {
-            RunPlace place = published_;
-            place.headX = commanded_.x() - kShadowHalfSize;
-            place.headY = commanded_.y() - kShadowHalfSize;
-            journal_->publish(place);
-        }
-    }
+    if (address == options_.portBase) commanded_.dataWritten(static_cast<std::uint8_t>(value));
     ++writes_;
 }
 

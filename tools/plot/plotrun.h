@@ -16,6 +16,7 @@
 #include "options.h"
 #include "plotter/plottermodel.h"
 #include "port/portdevice.h"
+#include "port/prewriteport.h"
 #include "port/simulatedport.h"
 #include "progress.h"
 #include "report/jsonl.h"
@@ -66,6 +67,7 @@ private:
 
     void reportFailure(const std::string& message);
     std::optional<std::string> penAwaited();
+    void beforeWrite(std::uint16_t address, std::uint16_t value);
     void onWrite(std::uint16_t address, std::uint16_t value);
     void afterTick();
     std::int32_t recordNow() const;
@@ -88,6 +90,7 @@ private:
     std::string deviceName_;
     PlotterModel commanded_;  // the head as commanded: every data byte the device took
     std::uint64_t writes_ = 0;
+    std::optional<PreWritePortFactory> announced_;  // tells the journal before the device
     std::optional<report::TracingPortFactory> counted_;
     std::optional<PortAccess> port_;
     std::optional<RealTimeSchedule> schedule_;

@@ -140,7 +140,11 @@ TForm1::TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports, QW
           return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
       }),
       timers_(std::move(timers)),
-      port_(machine.run, ports),
+      ports_(ports,
+             [this](std::uint16_t address, std::uint16_t value) {
+                 if (resumable_) resumable_->beforeWrite(address, value);
+             }),
+      port_(machine.run, ports_),
       motion_(machine, {*timers_.ThreadedTimer3, *timers_.ThreadedTimer5, *timers_.ThreadedTimer6},
               port_) {
     setObjectName(QStringLiteral("Form1"));

@@ -20,6 +20,8 @@
 //                                       for PPEXCL when another driver has registered
 //                          write-enodev:N, write-eio:N: the device goes away after N data
 //                                       writes; from then on every request fails so
+//                          kill:N: the program is killed (SIGKILL) inside its Nth data write,
+//                                  once the plotter has taken the byte and the log has it
 //   PPDEV_STANDIN_PLOTTER  W,H,X0,Y0: the plotter's travel area and start, in steps
 //
 // Log lines: "open", "close", "close claimed" (closed without PPRELEASE), "PPEXCL", "PPCLAIM",
@@ -35,6 +37,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +76,15 @@ IoctlFunction realIoctl() {
     return function;
 }
 
-enum class Fault { None, OpenRefused, ClaimBusy, ClaimNoDevice, WriteNoDevice, WriteIoError };
+enum class Fault {
+    None,
+    OpenRefused,
+    ClaimBusy,
+    ClaimNoDevice,
+    WriteNoDevice,
+    WriteIoError,
+    KilledInWrite
+};
 
 struct Config {
     Fault fault = Fault::None;
@@ -93,6 +104,7 @@ Config readConfig() {
         if (kind == "claim-enxio") config.fault = Fault::ClaimNoDevice;
         if (kind == "write-enodev") config.fault = Fault::WriteNoDevice;
         if (kind == "write-eio") config.fault = Fault::WriteIoError;
+        if (kind == "kill") config.fault = Fault::KilledInWrite;
     }
     if (const char* plotter = std::getenv("PPDEV_STANDIN_PLOTTER")) {
         steptrace::PlotterGeometry& g = config.geometry;
@@ -211,6 +223,8 @@ int deviceIoctl(unsigned long request, unsigned char* argument) {
             ++d.writes;
             d.plotter.dataWritten(*argument);
             log(line);
+            if (d.config.fault == Fault::KilledInWrite && d.writes == d.config.writesBeforeFault)
+                ::raise(SIGKILL);
             return 0;
         }
         case PPRDATA:

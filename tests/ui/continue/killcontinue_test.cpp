@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -139,22 +140,56 @@ std::optional<int> waitFor(pid_t pid, std::chrono::seconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(KillAndContinue, TheTwoRunsTogetherDrawTheFullPlot) {
-    QTemporaryDir dir;
-    const QString plot = dir.filePath(QStringLiteral("square.mind"));
-    {
+// A plot in a folder of its own, with the journal under it, and the two runs' steps files.
+class KillAndContinue : public ::testing::Test {
+protected:
+    void writePlot(const std::string& content) {
         QFile file(plot);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kPlot.data(), static_cast<qint64>(kPlot.size()));
+        file.write(content.data(), static_cast<qint64>(content.size()));
+        ::setenv("XDG_STATE_HOME", QFile::encodeName(state).constData(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+
+    // The killed run's journal and steps, taken "Where it stopped" by a second run whose
+    // plotter's head stands where the first one's stopped: together the two draw the full run.
+    void continueAndCheck(const StepsFile& killed, const JournalSnapshot& kept) {
+        const pid_t second =
+            spawn({helper, "continue", QFile::encodeName(secondSteps).toStdString(),
+                   std::to_string(killed.end->first), std::to_string(killed.end->second)});
+        ASSERT_GT(second, 0);
+        ASSERT_EQ(waitFor(second, 120s), std::optional(0));
+
+        const FullRun full = fullRun(QFile::encodeName(plot).toStdString());
+        const std::vector<Step> before = killed.penDown;
+        const std::vector<Step> after = readSteps(secondSteps).penDown;
+        const std::size_t from = full.split.at(static_cast<std::size_t>(kept.record));
+
+        // The killed run drew the full run's beginning, at least up to the journal's record.
+        ASSERT_LE(before.size(), full.steps.size());
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), full.steps.begin()));
+        EXPECT_GE(before.size(), from);
+        // The continued run drew the full run's rest from the start of that record.
+        EXPECT_EQ(after, std::vector<Step>(full.steps.begin() + static_cast<std::ptrdiff_t>(from),
+                                           full.steps.end()));
+        std::set<Step> together(before.begin(), before.end());
+        together.insert(after.begin(), after.end());
+        EXPECT_EQ(together, std::set<Step>(full.steps.begin(), full.steps.end()));
+        // The run reached its end: no journal is left to offer.
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    }
+
+    QTemporaryDir dir;
+    const QString plot = dir.filePath(QStringLiteral("square.mind"));
     const QString state = dir.filePath(QStringLiteral("state"));
-    ::setenv("XDG_STATE_HOME", QFile::encodeName(state).constData(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string journal = journalPath(QFile::encodeName(state).constData(), nullptr);
     const QString firstSteps = dir.filePath(QStringLiteral("first.steps"));
     const QString secondSteps = dir.filePath(QStringLiteral("second.steps"));
     const std::string helper = STEPTRACE_CONTINUE_WINDOW;
+};
 
+TEST_F(KillAndContinue, TheTwoRunsTogetherDrawTheFullPlot) {
+    writePlot(kPlot);
     // The first run, killed at a random moment of its 5.3 s, wherever its journal writes are.
     const pid_t first = spawn({helper, "start", QFile::encodeName(plot).toStdString(),
                                QFile::encodeName(firstSteps).toStdString()});
@@ -178,32 +213,43 @@ TEST(KillAndContinue, TheTwoRunsTogetherDrawTheFullPlot) {
     const std::optional<JournalSnapshot> kept = readJournal(journal);
     ASSERT_TRUE(kept);
     ASSERT_LT(kept->record, kept->records) << "killed too late: the run was at its end";
+    continueAndCheck(killed, *kept);
+}
 
-    // The second run takes the offer "Where it stopped", its plotter's head where the first
-    // one's stopped.
-    const pid_t second =
-        spawn({helper, "continue", QFile::encodeName(secondSteps).toStdString(),
-               std::to_string(killed.end->first), std::to_string(killed.end->second)});
-    ASSERT_GT(second, 0);
-    ASSERT_EQ(waitFor(second, 120s), std::optional(0));
-
+// The one moment a journal published at the end of each tick misses: the program dies inside
+// the port write of a step, after the plotter took it. The journal names the head where that
+// step put it, and the run continued from there draws the rest on the plot's lines.
+TEST_F(KillAndContinue, KilledInsideAStepsWriteTheJournalNamesWhereTheStepPutTheHead) {
+    // Three records of a third of a second each, every step pen down; the kill comes two thirds
+    // into the run, after the text journal has been written at least once.
+    writePlot("PD+20,+0;PD+0,+20;PD-20,+0;");
     const FullRun full = fullRun(QFile::encodeName(plot).toStdString());
-    const std::vector<Step> before = killed.penDown;
-    const std::vector<Step> after = readSteps(secondSteps).penDown;
-    const std::size_t from = full.split.at(static_cast<std::size_t>(kept->record));
-
-    // The killed run drew the full run's beginning, at least up to the journal's record.
-    ASSERT_LE(before.size(), full.steps.size());
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), full.steps.begin()));
-    EXPECT_GE(before.size(), from);
-    // The continued run drew the full run's rest from the start of that record.
-    EXPECT_EQ(after, std::vector<Step>(full.steps.begin() + static_cast<std::ptrdiff_t>(from),
-                                       full.steps.end()));
-    std::set<Step> together(before.begin(), before.end());
-    together.insert(after.begin(), after.end());
-    EXPECT_EQ(together, std::set<Step>(full.steps.begin(), full.steps.end()));
-    // The run reached its end: no journal is left to offer.
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(journal)));
+    const std::size_t killAt = full.steps.size() * 2 / 3;
+    const pid_t first =
+        spawn({helper, "start", QFile::encodeName(plot).toStdString(),
+               QFile::encodeName(firstSteps).toStdString(), std::to_string(killAt)});
+    ASSERT_GT(first, 0);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (::waitpid(first, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(first, SIGKILL);
+        ::waitpid(first, &status, 0);
+        FAIL() << "the window did not reach step " << killAt;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const StepsFile killed = readSteps(firstSteps);
+    ASSERT_EQ(killed.penDown.size(), killAt);
+    const std::optional<JournalSnapshot> kept = readJournal(journal);
+    ASSERT_TRUE(kept);
+    const PlotterGeometry start;  // the helper's plotter starts the plot here
+    EXPECT_EQ(kept->headX, killed.end->first - start.startX);
+    EXPECT_EQ(kept->headY, killed.end->second - start.startY);
+    // The record whose steps the kill cut short.
+    const auto record = std::lower_bound(full.split.begin() + 1, full.split.end(), killAt);
+    EXPECT_EQ(kept->record, record - full.split.begin() - 1);
+    continueAndCheck(killed, *kept);
 }
 
 }  // namespace

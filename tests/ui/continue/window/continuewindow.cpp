@@ -3,8 +3,11 @@
 // every step the plotter makes to STEPS_FILE ("penDown fromX fromY toX toY" a line, penDown 1
 // or 0, written through at once, so that a kill loses none).
 //
-//     continue_window start PLOTFILE STEPS_FILE   loads the plot and presses "Start plotter";
-//                                                 runs until it is killed
+//     continue_window start PLOTFILE STEPS_FILE [KILL_AT]
+//                                                 loads the plot and presses "Start plotter";
+//                                                 runs until it is killed, or kills itself with
+//                                                 SIGKILL inside the port write of step KILL_AT
+//                                                 (counted from 1), once that step is written
 //     continue_window continue STEPS_FILE X Y     the plotter's head at (X, Y): takes the offer
 //                                                 to continue with the head where it stopped,
 //                                                 and exits 0 at the run's end
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -35,8 +39,8 @@ namespace {
 
 class AllSteps final : public steptrace::PlotterStepObserver {
 public:
-    explicit AllSteps(const char* path)
-        : fd_(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
+    AllSteps(const char* path, long killAt)
+        : fd_(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)), killAt_(killAt) {}
     ~AllSteps() override { ::close(fd_); }
     void onStep(const steptrace::PlotterStep& step) override {
         const std::string line = std::string(step.penDown ? "1 " : "0 ") +
@@ -44,20 +48,23 @@ public:
                                  ' ' + std::to_string(step.toX) + ' ' + std::to_string(step.toY) +
                                  '\n';
         if (::write(fd_, line.data(), line.size()) < 0) std::abort();
+        if (++steps_ == killAt_) ::raise(SIGKILL);
     }
 
 private:
     int fd_;
+    long killAt_;  // 0: never
+    long steps_ = 0;
 };
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    const bool start = argc == 4 && std::string(argv[1]) == "start";
+    const bool start = (argc == 4 || argc == 5) && std::string(argv[1]) == "start";
     const bool resume = argc == 5 && std::string(argv[1]) == "continue";
     if (!start && !resume) {
         std::fprintf(stderr,
-                     "usage: continue_window start PLOTFILE STEPS_FILE\n"
+                     "usage: continue_window start PLOTFILE STEPS_FILE [KILL_AT]\n"
                      "       continue_window continue STEPS_FILE X Y\n");
         return 2;
     }
@@ -69,7 +76,7 @@ int main(int argc, char* argv[]) {
         geometry.startY = std::atoi(argv[4]);
     }
     steptrace::PlotterModel plotter(geometry);
-    AllSteps steps(argv[2 + (start ? 1 : 0)]);
+    AllSteps steps(argv[2 + (start ? 1 : 0)], start && argc == 5 ? std::atol(argv[4]) : 0);
     plotter.setStepObserver(&steps);
     steptrace::SimulatedBus bus;
     bus.attach(&plotter);
