@@ -337,6 +337,13 @@ std::string drawingNeedsMoreRecords(std::int64_t capacity) {
            " the record table holds: use a larger --tolerance or a smaller size";
 }
 
+std::string jobSavedNotLoaded(std::string_view job, std::size_t files) {
+    return "The drawing is larger than one record table. It is saved as the job " +
+           std::string(job) + ", in " + std::to_string(files) +
+           " plot files. This window plots one plot file at a time: plot the job with "
+           "steptrace-plot.";
+}
+
 std::string drawingTooLarge(double width_mm, double height_mm, double steps_per_mm) {
     return "the drawing reaches " + wholeOrShort(width_mm) + " x " + wholeOrShort(height_mm) +
            " mm from its origin, too far at " + shortNumber(steps_per_mm) +

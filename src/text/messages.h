@@ -133,6 +133,9 @@ std::string nothingToDraw(std::string_view path);
 std::string drawingNeedsTooManyRecords(std::int64_t needed, std::int64_t capacity);
 // The same, found while planning, before the whole count is known.
 std::string drawingNeedsMoreRecords(std::int64_t capacity);
+// "Load for plotting" of a drawing that needs more than one table: the main window loads one
+// plot file, so the job of its files is saved for steptrace-plot and nothing is loaded.
+std::string jobSavedNotLoaded(std::string_view job, std::size_t files);
 // A drawing cut into parts at its paths, one of which alone needs more records than a table.
 std::string pathNeedsMoreRecords(std::int64_t capacity);
 // A drawing whose coordinates in steps lie beyond what a plot can reach.

@@ -225,6 +225,7 @@ private:
     struct SavedImport {
         std::vector<QString> files;
         QString job;
+        QString loadable;  // the file the main window loads: the first checked layer's, when whole
     };
     // The files a save to `output` writes, each with the pen put in before it.
     std::vector<convert::JobEntry> importFiles(const std::string& output) const;
@@ -272,7 +273,9 @@ private:
     PenChangeTips* penChangeTips_ = nullptr;
     std::optional<ImportedDrawing> imported_;
     std::int64_t importMs_ = 0;  // how long the conversion and its preview took
-    QString lastSaved_;          // what the last save wrote to load: its job, or its plot file
+    QString lastSaved_;          // the plot file of the last save that the main window loads
+    QString lastSavedJob_;       // the job the last save wrote, if any
+    std::size_t lastSavedFiles_ = 0;  // the plot files it names
     ImportWorker importWorker_;
     ImportChooser importChooser_;
     SaveChooser saveChooser_;

@@ -19,6 +19,7 @@
 #include "convert/layers.h"
 #include "convert/plotfileoutput.h"
 #include "session/conversionjob.h"
+#include "text/messages.h"
 #include "ui/drawing/drawingwindow.h"
 #include "ui/drawing/importoptionsdialog.h"
 
@@ -129,7 +130,8 @@ void DrawingWindow::showImport() {
     ImportInfo->setText(
         QStringLiteral("Imported drawing, not loaded: %1\n"
                        "%2 \u00d7 %3 mm, %4 \u00d7 %5 steps, %6 at speed %7\n"
-                       "\"Load for plotting\" saves it as a plot file (or a job) and loads it.\n"
+                       "\"Load for plotting\" saves it as a plot file and loads it "
+                       "(layers and parts also as a job).\n"
                        "(converted and previewed in %8 ms)")
             .arg(QFileInfo(imported_->sourcePath).fileName())
             .arg(figures.size_mm[0], 0, 'f', 1)
@@ -216,7 +218,7 @@ DrawingWindow::SavedImport DrawingWindow::writeImport(const QString& path) {
     const bool layered = imported_->layers.size() > 1;
     if (!layered && entries.size() == 1) {
         convert::writePlotFile(output, entries.front().file.text);
-        return {{path}, {}};
+        return {{path}, {}, path};
     }
     SavedImport saved;
     std::vector<convert::PlotFileText> files;
@@ -237,6 +239,8 @@ DrawingWindow::SavedImport DrawingWindow::writeImport(const QString& path) {
     convert::writePlotFile(
         job, convert::jobText(entries, (layered ? "the layers of " : "the parts of ") + drawing));
     saved.job = QFile::decodeName(QByteArray::fromStdString(job));
+    // The main window plots one file: the first checked layer on its own, unless it has parts.
+    if (entries.size() == 1 || entries[1].pen) saved.loadable = saved.files.front();
     return saved;
 }
 
@@ -249,12 +253,14 @@ bool DrawingWindow::savePlotFile(const QString& path) {
         messageBox_(QString::fromLocal8Bit(error.what()));
         return false;
     }
+    lastSaved_ = saved.loadable;
+    lastSavedJob_ = saved.job;
+    lastSavedFiles_ = saved.files.size();
     if (!saved.job.isEmpty()) saved.files.push_back(saved.job);
     for (const QString& file : saved.files) {
         ImportInfo->setText(ImportInfo->text() +
                             QStringLiteral("\nSaved as %1").arg(QDir::toNativeSeparators(file)));
     }
-    lastSaved_ = saved.job.isEmpty() ? saved.files.front() : saved.job;
     return true;
 }
 
@@ -276,8 +282,13 @@ void DrawingWindow::chooseSave() {
 void DrawingWindow::chooseLoadForPlotting() {
     if (!imported_ || !hooks_.loadPlot) return;
     const QString path = saveChooser_(plotFileNameFor(imported_->sourcePath));
-    // A drawing of layers or parts loads their job.
-    if (!path.isEmpty() && savePlotFile(path)) hooks_.loadPlot(lastSaved_);
+    if (path.isEmpty() || !savePlotFile(path)) return;
+    if (!lastSaved_.isEmpty()) {
+        hooks_.loadPlot(lastSaved_);
+        return;
+    }
+    messageBox_(QString::fromStdString(messages::jobSavedNotLoaded(
+        QDir::toNativeSeparators(lastSavedJob_).toStdString(), lastSavedFiles_)));
 }
 
 }  // namespace steptrace::ui

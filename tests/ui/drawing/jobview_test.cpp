@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QHelpEvent>
 #include <QJsonDocument>
@@ -47,6 +48,7 @@ class JobView : public DrawingFixture {
 protected:
     JobView() {
         jobDrawing.setSaveChooser([this](const QString&) { return saveAnswer; });
+        jobDrawing.setMessageBox([this](const QString& message) { messages.push_back(message); });
     }
 
     DrawingHooks jobHooks() {
@@ -74,6 +76,7 @@ protected:
 
     QString jobPath;
     std::vector<QString> loads;
+    std::vector<QString> messages;
     QString saveAnswer;
     DrawingWindow jobDrawing{machine, plotter, jobHooks()};
 };
@@ -245,8 +248,8 @@ TEST(JobProgress, TheTimelineSaysTheFileAndTheCursorTheRecord) {
 }
 
 // Of a drawing in layers, "Load for plotting" writes the checked layers' files and their job,
-// each layer's pen before it, and hands the job to the main window's load.
-TEST_F(JobView, LoadForPlottingALayeredDrawingLoadsTheJobOfTheCheckedLayers) {
+// each layer's pen before it, and the main window loads the first checked layer.
+TEST_F(JobView, LoadForPlottingALayeredDrawingWritesTheJobAndLoadsTheFirstCheckedLayer) {
     const QString svg = dir.filePath(QStringLiteral("pens.svg"));
     writeFile(svg,
               "<svg xmlns='http://www.w3.org/2000/svg' width='60mm' height='20mm' "
@@ -260,8 +263,8 @@ TEST_F(JobView, LoadForPlottingALayeredDrawingLoadsTheJobOfTheCheckedLayers) {
     saveAnswer = dir.filePath(QStringLiteral("pens.mind"));
     jobDrawing.LoadForPlottingButton->click();
 
-    ASSERT_EQ(loads, std::vector<QString>{dir.filePath(QStringLiteral("pens.job"))});
-    const job::Job job = job::readJobFile(loads.front().toStdString());
+    ASSERT_EQ(loads, std::vector<QString>{dir.filePath(QStringLiteral("pens-1-ff0000.mind"))});
+    const job::Job job = job::readJobFile(dir.filePath(QStringLiteral("pens.job")).toStdString());
     const std::vector<convert::LayerPlot> layers = convert::convertLayers(svg.toStdString(), {});
     ASSERT_EQ(job.plots.size(), 2u);
     const std::size_t kept[] = {0, 2};
@@ -274,9 +277,10 @@ TEST_F(JobView, LoadForPlottingALayeredDrawingLoadsTheJobOfTheCheckedLayers) {
 }
 
 // A drawing too large for one record table is converted into parts, each of which fits the
-// table, and their job is loaded; no pen change stands between them. Lines close together on a
+// table, with their job; no pen change stands between them. The main window plots one file, so
+// nothing is loaded and the operator is told where the job is. Lines close together on a
 // serpentine, so that the conversion's and the preview's twins travel little.
-TEST_F(JobView, LoadForPlottingADrawingTooLargeForOneTableLoadsTheJobOfItsParts) {
+TEST_F(JobView, LoadForPlottingADrawingTooLargeForOneTableWritesTheJobOfItsParts) {
     constexpr int kPerRow = 370, kLines = 34000;
     std::string hpgl = "IN;SP1;";
     for (int n = 0; n < kLines; ++n) {
@@ -298,8 +302,12 @@ TEST_F(JobView, LoadForPlottingADrawingTooLargeForOneTableLoadsTheJobOfItsParts)
     saveAnswer = dir.filePath(QStringLiteral("large.mind"));
     jobDrawing.LoadForPlottingButton->click();
 
-    ASSERT_EQ(loads, std::vector<QString>{dir.filePath(QStringLiteral("large.job"))});
-    const job::Job job = job::readJobFile(loads.front().toStdString());
+    EXPECT_TRUE(loads.empty());
+    const QString jobFile = dir.filePath(QStringLiteral("large.job"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.front().contains(QDir::toNativeSeparators(jobFile)))
+        << messages.front().toStdString();
+    const job::Job job = job::readJobFile(jobFile.toStdString());
     ASSERT_GE(job.plots.size(), 2u);
     std::int64_t records = 0;
     for (const job::JobPlot& plot : job.plots) {

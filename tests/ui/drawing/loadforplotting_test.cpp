@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "convert/qt/convertdrawing.h"
 #include "ui/drawing/drawingfixture.h"
 
 namespace steptrace::ui::test {
@@ -53,6 +54,26 @@ TEST_F(LoadForPlottingTest, SavesTheImportedPlotAndLoadsIt) {
     EXPECT_FALSE(drawing.LoadForPlottingButton->isEnabled());
     // One record per "P" of the file.
     EXPECT_EQ(form.Label9->text().toLongLong(), std::count(plotText.begin(), plotText.end(), 'P'));
+}
+
+// Of a drawing in layers, the first layer checked is saved and loaded on its own.
+TEST_F(LoadForPlottingTest, ALayerIsLoadedOnItsOwn) {
+    const QString svg = dir.filePath(QStringLiteral("pens.svg"));
+    writeFile(svg,
+              "<svg xmlns='http://www.w3.org/2000/svg' width='40mm' height='20mm' "
+              "viewBox='0 0 40 20'><path d='M 2 2 L 18 2 L 18 18' fill='none' stroke='red'/>"
+              "<path d='M 22 2 L 38 2 L 38 18 L 22 18 Z' fill='none' stroke='blue'/></svg>");
+    importAndWait(svg, {});
+    ASSERT_EQ(drawing.ImportLayers->count(), 2);
+    drawing.ImportLayers->item(0)->setCheckState(Qt::Unchecked);
+    saveAnswer = dir.filePath(QStringLiteral("pens.mind"));
+    drawing.LoadForPlottingButton->click();
+
+    ASSERT_TRUE(messages.empty()) << messages.front().toStdString();
+    EXPECT_EQ(form.loadedFile(), QStringLiteral("pens-2-0000ff.mind"));
+    const std::string blue = convert::convertLayers(svg.toStdString(), {})[1].converted.plotText;
+    EXPECT_EQ(form.Label9->text().toLongLong(), std::count(blue.begin(), blue.end(), 'P'));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("pens-1-ff0000.mind"))));
 }
 
 TEST_F(LoadForPlottingTest, ACancelledOrFailedSaveLoadsNothing) {
