@@ -24,7 +24,7 @@ sanitizers="$PWD/tests/sanitizers"
 # Phases and their times, printed as each ends and again, all together, when the run ends.
 phase="" phase_start=$SECONDS
 phase_times=()
-declare -A background
+declare -A background background_start
 end_phase() {
     [ -n "$phase" ] || return 0
     local took=$((SECONDS - phase_start))
@@ -65,25 +65,32 @@ fi
 # under the sanitizers too.
 test_timeout=600
 
-# A build of its own per sanitizer, without the benchmarks. -O1 keeps the stacks readable and
-# the tests quick.
+# A build of its own per sanitizer, without the benchmarks, its debug information at DEBUG
+# (-g, or -g1 for line tables only). -O1 keeps the stacks readable and the tests quick. These
+# builds precompile no headers, so that a source that leaves out an include it needs fails to
+# compile here even where the normal build's precompiled headers hide it.
 sanitized_build() {
-    local dir="$1" flags="$2"
-    shift 2
+    local dir="$1" debug="$2" flags="$3"
+    shift 3
     "${configure[@]}" -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DSTEPTRACE_BUILD_BENCH=OFF \
+        -DSTEPTRACE_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="$debug" \
         -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer $flags" >/dev/null
     cmake --build "$dir" -j"$jobs" "$@"
 }
 
 # A build that runs in the background at the lowest priority while a test phase leaves the cores
 # idle (tests that wait on timers and child processes), so that it costs the run little time;
-# await_build waits for it and fails the run, with its log, if it failed.
+# await_build waits for it and fails the run, with its log, if it failed, and puts its time in
+# the table, marked as spent in the background.
 build_in_background() {
     local name="$1"
     shift
     mkdir -p build-logs
-    (renice -n 19 -p "$BASHPID" >/dev/null && "$@") >"build-logs/$name.log" 2>&1 &
+    rm -f "build-logs/$name.end"
+    (renice -n 19 -p "$BASHPID" >/dev/null && "$@" && echo "$SECONDS" >"build-logs/$name.end") \
+        >"build-logs/$name.log" 2>&1 &
     background[$name]=$!
+    background_start[$name]=$SECONDS
 }
 await_build() {
     local name="$1"
@@ -91,6 +98,9 @@ await_build() {
     local pid="${background[$name]}"
     unset "background[$name]"
     wait "$pid" || { tail -n 60 "build-logs/$name.log"; exit 1; }
+    local took=$(($(cat "build-logs/$name.end") - background_start[$name]))
+    printf -- '---- %s build (in the background): %d s\n' "$name" "$took"
+    phase_times+=("$(printf '%6d s  (in the background) the %s build' "$took" "$name")")
 }
 
 fuzz_targets=(fuzz_plotload fuzz_textconv fuzz_hpgl fuzz_hpglread fuzz_svg)
@@ -99,8 +109,15 @@ fuzz_build() {
         -DSTEPTRACE_BUILD_TESTS=OFF -DSTEPTRACE_BUILD_BENCH=OFF -DSTEPTRACE_BUILD_GUI=OFF
     cmake --build build-fuzz -j"$jobs" --target "${fuzz_targets[@]}"
 }
+# Line tables are all a sanitizer's stack needs to name every frame, inlined ones too, with its
+# file and line, and the AddressSanitizer tree, the largest, compiles in two thirds of the time
+# on them. The ThreadSanitizer tree keeps full debug information: tsan.supp names inlined frames.
+asan_build() {
+    sanitized_build build-asan -g1 \
+        "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
+}
 tsan_build() {
-    sanitized_build build-tsan "-fsanitize=thread" \
+    sanitized_build build-tsan -g "-fsanitize=thread" \
         --target realtime_tests motion_tests ui_tests stress_tests stress_window
 }
 
@@ -116,7 +133,12 @@ step "no function longer than 100 lines"
 step "build and test"
 "${configure[@]}" -B build >/dev/null
 cmake --build build -j"$jobs"
-((quick)) || build_in_background fuzz fuzz_build
+# The tests wait on timers and child processes much of the time; the sanitizer and fuzz builds
+# take the cores they leave idle.
+if ((!quick)); then
+    build_in_background asan asan_build
+    build_in_background fuzz fuzz_build
+fi
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout "$test_timeout"
 ./scripts/check-package.sh build
 if ((quick)); then
@@ -159,8 +181,7 @@ fi
 export STEPTRACE_STRESS_SECONDS=5
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-sanitized_build build-asan \
-    "-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all"
+await_build asan
 build_in_background tsan tsan_build
 ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

@@ -100,10 +100,11 @@ public:
     RtkitBus& operator=(const RtkitBus&) = delete;
 
     // The stand-in RealtimeKit with its options (rtkitstandin.cpp), serving once this returns.
-    void startRealtimeKit(std::vector<std::string> options = {}) {
-        options.insert(options.begin(), STEPTRACE_RTKIT_STANDIN);
+    void startRealtimeKit(const std::vector<std::string>& options = {}) {
+        std::vector<std::string> command{STEPTRACE_RTKIT_STANDIN};
+        command.insert(command.end(), options.begin(), options.end());
         int output = -1;
-        standIn_ = spawnReading(options, output);
+        standIn_ = spawnReading(command, output);
         const std::string ready = firstLine(output);
         ::close(output);
         if (ready != "ready") throw std::runtime_error("the stand-in RealtimeKit did not start");
