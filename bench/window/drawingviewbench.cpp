@@ -1,12 +1,14 @@
-// The drawing view on a big plot half run: what one wheel step and a 10-move drag cost with
-// their repaints, and how long until the view is sharp again after them.
+// The drawing view on a big plot half run: what one wheel step and one drag move cost with
+// their repaints, and each frame after them until the view is sharp again.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "ui/drawing/drawingview.h"
@@ -63,9 +65,30 @@ std::vector<TrailPoint> halfTrail(const std::vector<PathVertex>& path) {
     return trail;
 }
 
-double msSince(const QElapsedTimer& timer, qint64 startNs) {
-    return static_cast<double>(timer.nsecsElapsed() - startNs) / 1e6;
+// The wall time and the GUI thread's CPU time of each piece of work measured: on a loaded
+// machine the wall time waits for the other processes, the CPU time is the work's own.
+struct Costs {
+    std::vector<double> wallMs, cpuMs;
+};
+
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+class Stopwatch {
+public:
+    Stopwatch() : cpuMs_(threadCpuMs()) { wall_.start(); }
+    void addTo(Costs& costs) const {
+        costs.wallMs.push_back(static_cast<double>(wall_.nsecsElapsed()) / 1e6);
+        costs.cpuMs.push_back(threadCpuMs() - cpuMs_);
+    }
+
+private:
+    QElapsedTimer wall_;
+    double cpuMs_;
+};
 
 void wheel(DrawingView& view, QPointF at, int delta) {
     QWheelEvent event(at, view.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -78,50 +101,66 @@ void mouse(DrawingView& view, QEvent::Type type, QPointF at, Qt::MouseButtons bu
     QApplication::sendEvent(&view, &event);
 }
 
-// Runs the events until the view has nothing left to bring up to date.
-double msUntilSharp(DrawingView& view, QElapsedTimer& timer) {
-    const qint64 start = timer.nsecsElapsed();
-    while (view.renderPending()) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return msSince(timer, start);
+// Repaints until the view has nothing left to bring up to date, each repaint a frame (a slice
+// of the new picture over the last one moved).
+void repaintUntilSharp(DrawingView& view, Costs& frames) {
+    QApplication::processEvents();
+    while (view.renderPending()) {
+        const Stopwatch watch;
+        view.repaint();
+        watch.addTo(frames);
+    }
 }
 
-// Twelve wheel steps and six 10-move drags, each with its repaints, then the events until
-// the view is sharp again.
-void measure(DrawingView& view, const char* mode) {
-    QElapsedTimer timer;
-    timer.start();
-    msUntilSharp(view, timer);
-    const auto report = [mode](const char* name, std::vector<double> steps, double sharp) {
-        std::sort(steps.begin(), steps.end());
-        std::printf("%-14s %-24s %7.2f ms %7.2f ms %7.2f ms %11.2f ms\n", mode, name, steps.front(),
-                    steps[steps.size() / 2], steps.back(), sharp);
+void report(const char* mode, const char* name, const Costs& costs) {
+    const auto line = [&](const char* kind, std::vector<double> times) {
+        if (times.empty()) return;
+        std::sort(times.begin(), times.end());
+        std::printf("%-14s %-22s %-4s %6zu %8.2f ms %8.2f ms %8.2f ms %8.2f ms\n", mode, name, kind,
+                    times.size(), times.front(), times[times.size() / 2],
+                    times[times.size() * 9 / 10], times.back());
     };
-    std::vector<double> wheels;
-    double wheelSharp = 0;
-    for (int i = 0; i < 12; ++i) {
-        const qint64 start = timer.nsecsElapsed();
-        wheel(view, QPointF(300 + 10 * i, 250), i < 6 ? 120 : -120);
+    line("wall", costs.wallMs);
+    line("cpu", costs.cpuMs);
+}
+
+// `wheelSteps` wheel steps and `drags` 10-move drags, each step and each move with its repaint,
+// each followed by the frames until the view is sharp again.
+void measure(DrawingView& view, const char* mode, int wheelSteps, int drags) {
+    Costs frames;
+    repaintUntilSharp(view, frames);
+    frames = {};
+    Costs wheels;
+    for (int i = 0; i < wheelSteps; ++i) {
+        const Stopwatch watch;
+        wheel(view, QPointF(300 + 10 * i, 250), i < wheelSteps / 2 ? 120 : -120);
         view.repaint();
-        wheels.push_back(msSince(timer, start));
-        wheelSharp = std::max(wheelSharp, msUntilSharp(view, timer));
+        watch.addTo(wheels);
+        repaintUntilSharp(view, frames);
     }
-    report("wheel step + repaint", wheels, wheelSharp);
-    std::vector<double> drags;
-    double dragSharp = 0;
-    for (int i = 0; i < 6; ++i) {
-        const qint64 start = timer.nsecsElapsed();
+    Costs moves;
+    for (int i = 0; i < drags; ++i) {
         QPointF at(400, 300);
         mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
         for (int move = 0; move < 10; ++move) {
+            const Stopwatch watch;
             at += QPointF(i % 2 ? -7 : 7, 5);
             mouse(view, QEvent::MouseMove, at, Qt::LeftButton);
             view.repaint();
+            watch.addTo(moves);
         }
         mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-        drags.push_back(msSince(timer, start));
-        dragSharp = std::max(dragSharp, msUntilSharp(view, timer));
+        repaintUntilSharp(view, frames);
     }
-    report("10-move drag + repaints", drags, dragSharp);
+    report(mode, "wheel step + repaint", wheels);
+    report(mode, "drag move + repaint", moves);
+    report(mode, "frame until sharp", frames);
+}
+
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    return file.readAll().split(' ').value(0).toDouble();
 }
 
 }  // namespace
@@ -138,12 +177,14 @@ int drawingViewBench() {
     view.repaint();
     std::printf("Drawing view 800x600: preview of %zu vertices, trail of %zu points (half run)\n",
                 preview.size(), trail.size());
-    std::printf("%-14s %-24s %10s %10s %10s %14s\n", "painted", "", "min", "median", "max",
-                "until sharp");
+    std::printf("load average %.1f\n", loadAverage());
+    std::printf("%-14s %-22s %-4s %6s %11s %11s %11s %11s\n", "painted", "", "", "count", "min",
+                "median", "p90", "max");
     // Each step painting the whole picture at once, as every step did before the slices.
     view.setSliceBudgetMs(-1);
-    measure(view, "whole at once");
+    measure(view, "whole at once", 4, 1);
     view.setSliceBudgetMs(8);
-    measure(view, "in slices");
+    measure(view, "in slices", 12, 6);
+    std::printf("load average %.1f\n", loadAverage());
     return 0;
 }

@@ -2,12 +2,14 @@
 #include "ui/drawing/drawingview.h"
 
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -171,6 +173,7 @@ void DrawingView::clearTrail() {
     if (render_) {
         render_->trail.fill(Qt::transparent);
         render_->chunks = 0;
+        keepLastPicture();
     }
     update();
 }
@@ -429,13 +432,22 @@ void DrawingView::paintEvent(QPaintEvent* event) {
 
 // While a new picture is under way: the last whole one, moved and scaled to where the view
 // now shows it. Rough at the edges and when zoomed in, for the few frames until the new one.
+// One opaque pixmap drawn without smoothing: a scaled copy of a few milliseconds whatever the
+// plot's size.
 void DrawingView::paintLastPicture(QPainter& painter, const QRect& exposed) const {
     painter.fillRect(exposed, kOutside);
     painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setTransform(cacheToWidget_.inverted() * worldToWidget());
-    painter.drawPixmap(0, 0, previewCache_);
-    painter.drawPixmap(0, 0, trailCache_);
+    painter.drawPixmap(0, 0, lastPicture_);
     painter.restore();
+}
+
+// The preview layer with the trail's complete chunks over it, as one pixmap to move and scale.
+void DrawingView::keepLastPicture() {
+    lastPicture_ = previewCache_.copy();
+    QPainter painter(&lastPicture_);
+    painter.drawPixmap(0, 0, trailCache_);
 }
 
 // Brings the cached layers up to date: a new picture after a change of preview or placement,
@@ -446,6 +458,10 @@ void DrawingView::updateLayers() {
     const QSize pixels = (render_ ? render_->preview : previewCache_).size();
     if (!previewCacheValid_ || placementDirty_ || pixels != size() * devicePixelRatioF()) {
         startRender();
+        // A zoom, pan or resize only moves the last picture in the repaint it asks for: the
+        // slices follow from the event loop, so a step costs one copy, and steps that come
+        // faster than the slices move the copy without painting slices that no one sees.
+        if (previewCacheValid_ && sliceBudgetMs_ >= 0) return;
     }
     if (render_) {
         // The first picture, or one of a new preview, is painted whole: the last one shows
@@ -468,15 +484,25 @@ void DrawingView::updateLayers() {
     }
 }
 
+// A new picture at the view's placement. The last whole one is kept as one pixmap for the
+// repaints until then; a render started over one under way reuses its pixmaps.
 void DrawingView::startRender() {
     const qreal ratio = devicePixelRatioF();
-    render_.emplace();
-    render_->toWidget = worldToWidget();
-    render_->preview = QPixmap(size() * ratio);
-    render_->preview.setDevicePixelRatio(ratio);
-    render_->trail = QPixmap(size() * ratio);
-    render_->trail.setDevicePixelRatio(ratio);
-    render_->trail.fill(Qt::transparent);
+    const QSize pixels = size() * ratio;
+    if (!render_ && previewCacheValid_) keepLastPicture();
+    Render render;
+    if (render_ && render_->preview.size() == pixels) {
+        render.preview = std::move(render_->preview);
+        render.trail = std::move(render_->trail);
+    } else {
+        render.preview = QPixmap(pixels);
+        render.preview.setDevicePixelRatio(ratio);
+        render.trail = QPixmap(pixels);
+        render.trail.setDevicePixelRatio(ratio);
+    }
+    render.trail.fill(Qt::transparent);
+    render.toWidget = worldToWidget();
+    render_ = std::move(render);
     placementDirty_ = false;
 }
 
@@ -615,8 +641,24 @@ void DrawingView::paintLiveLayer(QPainter& painter, const QTransform& toWidget,
     paintSwitchesAndHead(painter, toWidget, exposed);
     if (!caption_.isEmpty() && exposed.intersects(captionRect())) {
         painter.setPen(Qt::black);
-        painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+        painter.drawText(captionRect(), Qt::AlignLeft | Qt::AlignVCenter, shownCaption());
     }
+}
+
+QString DrawingView::shownCaption() const {
+    return fontMetrics().elidedText(caption_, Qt::ElideMiddle, captionRect().width());
+}
+
+// Over a shortened caption the tip is the caption whole; elsewhere the view's own.
+bool DrawingView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (captionRect().contains(help->pos()) && shownCaption() != caption_) {
+            QToolTip::showText(help->globalPos(), caption_, this, captionRect());
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void DrawingView::paintSwitchesAndHead(QPainter& painter, const QTransform& toWidget,

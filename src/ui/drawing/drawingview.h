@@ -9,10 +9,12 @@
 // can.
 //
 // A zoom, a pan or a resize paints both layers anew at the new placement in slices of a few
-// milliseconds, one per repaint; until the last slice the last whole picture shows moved and
-// scaled to the new placement. The slices draw exactly what one paint of everything would, in
-// the same order, so the picture that follows is the same to the pixel. A new preview, or the
-// first picture, is painted whole at once.
+// milliseconds, one per repaint, from the repaint after the one the change asks for; until the
+// last slice the last whole picture, kept as one opaque pixmap, shows moved and scaled to the
+// new placement. A step thus costs one copy of a pixmap whatever the plot's size. The slices
+// draw exactly what one paint of everything would, in the same order, so the picture that
+// follows is the same to the pixel. A new preview, or the first picture, is painted whole at
+// once.
 #pragma once
 
 #include <QColor>
@@ -124,8 +126,12 @@ public:
         return penDown ? penDownStrokes_ : penUpStrokes_;
     }
     const QString& caption() const { return caption_; }
+    // The caption as the view shows it: shortened in the middle where the view is too narrow,
+    // the whole caption then in the tip over it.
+    QString shownCaption() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -165,6 +171,7 @@ private:
     void paintTrail(QPainter& painter, const QTransform& toWidget, std::size_t from,
                     std::size_t to) const;
     void paintLastPicture(QPainter& painter, const QRect& exposed) const;
+    void keepLastPicture();
     void paintLiveLayer(QPainter& painter, const QTransform& toWidget, const QRect& exposed) const;
     void paintSwitchesAndHead(QPainter& painter, const QTransform& toWidget,
                               const QRect& exposed) const;
@@ -208,6 +215,7 @@ private:
     QPixmap previewCache_;
     QPixmap trailCache_;
     QTransform cacheToWidget_;
+    QPixmap lastPicture_;  // opaque: both caches as they were when a new picture was started
     std::size_t trailChunksDrawn_ = 0;
     bool previewCacheValid_ = false;  // false: the next picture is painted whole at once
     bool placementDirty_ = false;     // the placement moved since the last whole picture

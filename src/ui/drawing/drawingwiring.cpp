@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -67,6 +68,16 @@ struct Place {
     QPoint preferred;
 };
 
+// The window's size as it is, made tall enough that the side panel's upper part shows whole
+// without scrolling; the placement bounds it to the screen. Known only once the window is
+// polished, as it is shown.
+QSize wantedSize(const DrawingWindow& drawing) {
+    const auto* scroller = drawing.findChild<QScrollArea*>(QStringLiteral("SidePanelScroller"));
+    const int showingAll = drawing.sizeHint().height() - scroller->sizeHint().height() +
+                           scroller->widget()->sizeHint().height();
+    return QSize(drawing.width(), std::max(drawing.height(), showingAll));
+}
+
 // The first free area, in the order right, below, left, above, where the window fits at its
 // size; else the one where it shows the largest view without going below its least size (the
 // view shrinks, the side panel keeps its size); else over the main window, on the screen.
@@ -82,7 +93,7 @@ void placeNow(const TForm1& form, DrawingWindow& drawing) {
     const QSize frame =
         (drawing.frameGeometry().size() - drawing.size()).expandedTo(main.size() - form.size());
     const QSize least = drawing.minimumSizeHint().expandedTo(drawing.minimumSize());
-    const QSize wanted = drawing.size().boundedTo(room.size() - frame);
+    const QSize wanted = wantedSize(drawing).boundedTo(room.size() - frame);
     const Place places[] = {
         {QRect(QPoint(main.right() + 1 + kGap, room.top()), room.bottomRight()),
          {main.right() + 1 + kGap, main.top()}},

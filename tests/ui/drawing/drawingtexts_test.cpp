@@ -1,14 +1,18 @@
-// What the drawing window says of the plot it shows: the loaded file in its title, and in the
-// view's caption whether the last run was stopped or ran to its end.
+// What the drawing window says of the plot it shows: the loaded file in its title, in the view's
+// caption whether the last run was stopped or ran to its end, the caption shortened to fit.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolTip>
 #include <string>
 
 #include "ui/drawing/drawingfigures.h"
 #include "ui/drawing/drawingfixture.h"
+#include "ui/drawing/drawingview.h"
 
 namespace steptrace::ui::test {
 namespace {
@@ -55,6 +59,48 @@ TEST_P(RunEndCaptionTest, SaysHowTheRunEnded) {
 INSTANTIATE_TEST_SUITE_P(Ends, RunEndCaptionTest,
                          ::testing::Values(EndCase{"Stop", true, "\u00b7 stopped"},
                                            EndCase{"ToItsEnd", false, "\u00b7 run ended"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CaptionCase {
+    const char* name;
+    int viewWidth;  // pixels
+    bool whole;     // the caption shows whole
+};
+
+class ShortenedCaptionTest : public ::testing::TestWithParam<CaptionCase> {};
+
+// A caption wider than the view is shortened in the middle, never cut at its end, and the tip
+// over it gives it whole.
+TEST_P(ShortenedCaptionTest, FitsTheViewAndTheTipGivesItWhole) {
+    const QString caption =
+        QStringLiteral("Imported drawing a-drawing-with-a-long-name.svg \u00b7 not loaded");
+    DrawingView view;
+    view.resize(GetParam().viewWidth, 300);
+    view.setCaption(caption);
+    view.show();
+    const QString shown = view.shownCaption();
+    EXPECT_LE(view.fontMetrics().horizontalAdvance(shown), GetParam().viewWidth - 16);
+    if (GetParam().whole) {
+        EXPECT_EQ(shown, caption);
+        return;
+    }
+    ASSERT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    EXPECT_GT(cut, 0) << shown.toStdString();
+    EXPECT_TRUE(caption.startsWith(shown.left(cut))) << shown.toStdString();
+    EXPECT_TRUE(caption.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+    EXPECT_FALSE(shown.mid(cut + 1).isEmpty()) << "the end of the caption shows";
+
+    const QPoint overCaption(20, 14);
+    QHelpEvent tip(QEvent::ToolTip, overCaption, view.mapToGlobal(overCaption));
+    QApplication::sendEvent(&view, &tip);
+    EXPECT_EQ(QToolTip::text(), caption);
+    QToolTip::hideText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ShortenedCaptionTest,
+                         ::testing::Values(CaptionCase{"Wide", 700, true},
+                                           CaptionCase{"Narrow", 200, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct PriorityCase {

@@ -138,12 +138,14 @@ TEST(ViewSlices, TheNewPictureEqualsOnePaintOfEverything) {
 }
 
 // While the new picture is under way the last one shows where the drag moved it, not a blank
-// view: the pixels away from the edges are the last picture's, moved by the drag.
+// view: the pixels away from the edges are the last picture's, trail included, moved by the
+// drag.
 TEST(ViewSlices, TheLastPictureFollowsTheDragMeanwhile) {
     const std::vector<PathVertex> path = walk();
     DrawingView view;
     view.resize(400, 300);
     view.setPreviewPath(path);
+    for (const TrailPoint& point : trailOf(path)) view.appendTrail(point);
     view.show();
     const QImage before = picture(view);
     view.setSliceBudgetMs(0);
@@ -162,6 +164,32 @@ TEST(ViewSlices, TheLastPictureFollowsTheDragMeanwhile) {
         }
     }
     EXPECT_LT(differing, compared / 100) << "of " << compared << " pixels";
+}
+
+// A step's repaint only moves the last picture, however much a slice may paint: the new one
+// starts at the next repaint, so a step costs a copy whatever the plot's size.
+TEST(ViewSlices, AStepsRepaintPaintsNoSlice) {
+    const std::vector<PathVertex> path = walk();
+    DrawingView view;
+    view.resize(400, 300);
+    view.setPreviewPath(path);
+    for (const TrailPoint& point : trailOf(path)) view.appendTrail(point);
+    view.show();
+    picture(view);
+    view.setSliceBudgetMs(1e6);
+    const std::vector<std::function<void(DrawingView&)>> steps = {
+        [](DrawingView& v) { wheel(v, QPointF(130, 90), 120); },
+        [](DrawingView& v) { drag(v, QPoint(200, 150), QPoint(37, -21)); },
+        [](DrawingView& v) { key(v, Qt::Key_Left); },
+        [](DrawingView& v) { v.resize(430, 290); },
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i](view);
+        picture(view);
+        EXPECT_TRUE(view.renderPending()) << "step " << i;
+        picture(view);
+        EXPECT_FALSE(view.renderPending()) << "step " << i;
+    }
 }
 
 }  // namespace

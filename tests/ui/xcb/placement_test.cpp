@@ -1,8 +1,10 @@
 // Both windows on a small screen, on a bare X server and under a window manager's frames: the
 // drawing window covers no control of the main window, both stay on the screen, the drawing
 // window's own controls stay whole, also when an imported drawing makes its side panel taller,
-// and the run's progress shows without scrolling. The screen's size is the X server's; the test
-// runs at several. With STEPTRACE_SCREENSHOTS set to a folder, the screen is saved there as a PNG.
+// and the run's progress shows without scrolling; the view's caption fits the view, and on a
+// full HD screen the side panel does not scroll at the start. The screen's size is the X
+// server's; the test runs at several. With STEPTRACE_SCREENSHOTS set to a folder, the screen is
+// saved there as a PNG.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <string>
@@ -96,6 +99,22 @@ protected:
         expectProgressInSight();
     }
 
+    // The caption as shown fits the view, whatever its width.
+    void expectRoomForTheView() {
+        const QString shown = drawing.View->shownCaption();
+        EXPECT_LE(drawing.View->fontMetrics().horizontalAdvance(shown), drawing.View->width() - 16)
+            << shown.toStdString();
+    }
+
+    // On a screen 1080 pixels high the side panel shows whole at the start.
+    void expectNoScrollingOnATallScreen() {
+        if (QGuiApplication::primaryScreen()->geometry().height() < 1080) return;
+        const auto* scroller = drawing.findChild<QScrollArea*>(QStringLiteral("SidePanelScroller"));
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_EQ(scroller->verticalScrollBar()->maximum(), 0)
+            << "the side panel scrolls in a window " << drawing.height() << " high";
+    }
+
     // How far the run has come shows without scrolling the side panel.
     void expectProgressInSight() {
         const auto* scroller = drawing.findChild<QScrollArea*>(QStringLiteral("SidePanelScroller"));
@@ -135,6 +154,8 @@ TEST_F(SmallScreen, NeitherWindowCoversTheOtherNorLeavesTheScreen) {
     waitUntil([] { return false; }, 300);
     saveScreen(QStringLiteral("start"));
     expectBothWhole();
+    expectRoomForTheView();
+    expectNoScrollingOnATallScreen();
 
     // The import's notes make the side panel taller; the window stays on the screen.
     QTemporaryDir dir;
@@ -148,6 +169,7 @@ TEST_F(SmallScreen, NeitherWindowCoversTheOtherNorLeavesTheScreen) {
     waitUntil([] { return false; }, 300);
     saveScreen(QStringLiteral("imported"));
     expectBothWhole();
+    expectRoomForTheView();
 }
 
 }  // namespace
