@@ -47,6 +47,15 @@ QCheckBox* makeCheck(const char* name, const char* text, bool checked) {
 
 ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Import drawing"));
+    createControls(speedFactor);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layOut(buttons);
+    connectControls();
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void ImportOptionsDialog::createControls(double speedFactor) {
     const convert::ConvertOptions defaults;
     StepsPerMm = makeBox("StepsPerMm", 0.01, 1000.0, defaults.steps_per_mm, 2, QString());
     Fit = new QCheckBox(QStringLiteral("Fit to"));
@@ -103,12 +112,13 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
         Speed->addItem(QString::fromLatin1(speed.name), speed.factor);
     }
     Speed->setCurrentText(speedNameOf(speedFactor));
+}
 
+void ImportOptionsDialog::layOut(QDialogButtonBox* buttons) {
     auto* fitRow = new QHBoxLayout;
     fitRow->addWidget(Fit);
     fitRow->addWidget(FitWidth);
     fitRow->addWidget(FitHeight);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("Steps per mm"), StepsPerMm);
     form->addRow(QStringLiteral("or"), fitRow);
@@ -141,7 +151,9 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     form->addRow(QString(), Reloop);
     form->addRow(QStringLiteral("Speed"), Speed);
     form->addRow(buttons);
+}
 
+void ImportOptionsDialog::connectControls() {
     // Fitting sets the scale, so the steps per mm do not count then.
     const auto showFit = [this](bool fit) {
         StepsPerMm->setEnabled(!fit);
@@ -167,8 +179,6 @@ ImportOptionsDialog::ImportOptionsDialog(double speedFactor, QWidget* parent) : 
     connect(Page, &QCheckBox::toggled, this, showLayout);
     showFit(false);
     showLayout();
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 convert::ConvertOptions ImportOptionsDialog::options() const {

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QDoubleSpinBox;
 class QSpinBox;
 
@@ -47,6 +48,13 @@ public:
     QSpinBox* Passes = nullptr;
     QCheckBox* Reloop = nullptr;
     QComboBox* Speed = nullptr;
+
+private:
+    void createControls(double speedFactor);
+    // The form: scale, page and layout, drawing, order and clean-up, speed, then `buttons`.
+    void layOut(QDialogButtonBox* buttons);
+    // Each control enables the ones that count under it.
+    void connectControls();
 };
 
 }  // namespace steptrace::ui
