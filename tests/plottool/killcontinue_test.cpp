@@ -87,9 +87,12 @@ void continueAndCheck(test::PpdevStandin& standin, const PlotSetup& setup, const
     const std::vector<int> before = standin.dataWritten();
     const Replay killedRun = replay(before, 4000, 3000);
     standin.setFault({});
+    // In a job the record is named in its file: "F:K".
+    const std::string record =
+        (journal.job ? std::to_string(journal.job->file) + ":" : std::string()) +
+        std::to_string(journal.record);
     const PlotResult second =
-        runPlot({"--device", standin.path(), "--speed", "high", "--from-record",
-                 std::to_string(journal.record), "--head",
+        runPlot({"--device", standin.path(), "--speed", "high", "--from-record", record, "--head",
                  std::to_string(journal.headX) + "," + std::to_string(journal.headY), plot},
                 {}, setup);
     ASSERT_EQ(second.exitStatus, 0) << second.errors;
@@ -225,18 +228,7 @@ TEST(PlotToolKillAndContinue, InAJobsSecondFileTheJournalNamesTheFile) {
     EXPECT_EQ(journal->plotSha256, sha256Of(kPlot));
     EXPECT_EQ(journal->headX, killedRun.x - 4000);
     EXPECT_EQ(journal->headY, killedRun.y - 3000);
-
-    const PlotResult second = runPlot(
-        {"--device", standin.path(), "--speed", "high", "--from-record",
-         std::to_string(journal->job->file) + ":" + std::to_string(journal->record), "--head",
-         std::to_string(journal->headX) + "," + std::to_string(journal->headY), job},
-        {}, setup);
-    ASSERT_EQ(second.exitStatus, 0) << second.errors;
-    const std::vector<int> all = standin.dataWritten();
-    const Replay continued = replay(
-        std::vector<int>(all.begin() + static_cast<std::ptrdiff_t>(before.size()), all.end()),
-        killedRun.x, killedRun.y);
-    expectTheFullRun(full, killedRun, continued);
+    continueAndCheck(standin, setup, job, *journal, full);
 }
 
 }  // namespace
