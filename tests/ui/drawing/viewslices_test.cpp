@@ -68,6 +68,14 @@ void key(DrawingView& view, int which) {
     QApplication::sendEvent(&view, &event);
 }
 
+// A 400 x 300 view of `path`, the whole of it run, on the screen.
+void showWithItsTrail(DrawingView& view, const std::vector<PathVertex>& path) {
+    view.resize(400, 300);
+    view.setPreviewPath(path);
+    for (const TrailPoint& point : trailOf(path)) view.appendTrail(point);
+    view.show();
+}
+
 QImage picture(DrawingView& view) {
     return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -143,10 +151,7 @@ TEST(ViewSlices, TheNewPictureEqualsOnePaintOfEverything) {
 TEST(ViewSlices, TheLastPictureFollowsTheDragMeanwhile) {
     const std::vector<PathVertex> path = walk();
     DrawingView view;
-    view.resize(400, 300);
-    view.setPreviewPath(path);
-    for (const TrailPoint& point : trailOf(path)) view.appendTrail(point);
-    view.show();
+    showWithItsTrail(view, path);
     const QImage before = picture(view);
     view.setSliceBudgetMs(0);
     const QPoint by(23, -17);
@@ -171,10 +176,7 @@ TEST(ViewSlices, TheLastPictureFollowsTheDragMeanwhile) {
 TEST(ViewSlices, AStepsRepaintPaintsNoSlice) {
     const std::vector<PathVertex> path = walk();
     DrawingView view;
-    view.resize(400, 300);
-    view.setPreviewPath(path);
-    for (const TrailPoint& point : trailOf(path)) view.appendTrail(point);
-    view.show();
+    showWithItsTrail(view, path);
     picture(view);
     view.setSliceBudgetMs(1e6);
     const std::vector<std::function<void(DrawingView&)>> steps = {
