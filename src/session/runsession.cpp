@@ -18,7 +18,8 @@ RunSession::RunSession(RealTimeSchedule& schedule, Machine& machine, MotionContr
       motion_(motion),
       port_(port),
       afterTick_(std::move(afterTick)) {
-    schedule_.setAfterTick([this] {
+    // The schedule runs it after each tick, with its lock held.
+    schedule_.setAfterTick([this]() REQUIRES(schedule_.handlerLock()) {
         if (afterTick_) afterTick_();
         endIfOver();
     });
@@ -33,7 +34,7 @@ void RunSession::setOnFailure(std::function<void(const std::string& message)> on
 }
 
 void RunSession::start(const std::function<void()>& startRun) {
-    schedule_.exclusive([&] {
+    schedule_.exclusive([&]() REQUIRES(schedule_.handlerLock()) {
         schedule_.resumeTimeline(std::chrono::microseconds(0));
         schedule_.resetReport();
         startRun();
@@ -51,7 +52,7 @@ std::optional<std::string> RunSession::penAwaited() const {
 }
 
 void RunSession::continueAfterPenChange() {
-    schedule_.exclusive([&] {
+    schedule_.exclusive([&]() REQUIRES(schedule_.handlerLock()) {
         if (!penWait_ || !running()) return;
         penWait_ = false;
         schedule_.resumeTimeline(std::chrono::microseconds(0));
@@ -62,7 +63,7 @@ void RunSession::continueAfterPenChange() {
 
 std::optional<std::int64_t> RunSession::pause() {
     std::optional<std::int64_t> at;
-    schedule_.exclusive([&] {
+    schedule_.exclusive([&]() REQUIRES(schedule_.handlerLock()) {
         paused_ = running() && pauseOnSchedule(schedule_, motion_);
         if (paused_) at = schedule_.clockMs();
         endIfOver();
@@ -72,7 +73,7 @@ std::optional<std::int64_t> RunSession::pause() {
 
 std::optional<std::int64_t> RunSession::resume() {
     std::optional<std::int64_t> at;
-    schedule_.exclusive([&] {
+    schedule_.exclusive([&]() REQUIRES(schedule_.handlerLock()) {
         const bool resumed = resumeOnSchedule(
             schedule_, motion_, std::chrono::milliseconds(machine_.settings.pen_settle_ms));
         if (resumed) at = schedule_.clockMs();
@@ -83,7 +84,7 @@ std::optional<std::int64_t> RunSession::resume() {
 }
 
 void RunSession::stop(bool liftPen) {
-    schedule_.exclusive([&] {
+    schedule_.exclusive([&]() REQUIRES(schedule_.handlerLock()) {
         if (!running()) return;
         const std::int32_t output = machine_.run.output_value;
         try {
@@ -130,16 +131,19 @@ void RunSession::endWith(std::string_view reason) {
 
 void RunSession::finish(std::string_view reason) {
     schedule_.holdTimeline();
-    std::lock_guard lock(mutex_);
+    CheckedLock lock(mutex_);
     if (!end_) end_ = RunEnd{schedule_.clockMs(), reason};
     ended_.notify_all();
 }
 
 RunEnd RunSession::waitForEnd(std::chrono::milliseconds period,
                               const std::function<void()>& every) {
-    std::unique_lock lock(mutex_);
-    while (!ended_.wait_for(lock, period, [&] { return end_.has_value(); })) {
-        if (!every) continue;
+    CheckedLock lock(mutex_);
+    while (!end_) {
+        const auto deadline = std::chrono::steady_clock::now() + period;
+        while (!end_ && lock.waitUntil(ended_, deadline) == std::cv_status::no_timeout) {
+        }
+        if (end_ || !every) continue;
         lock.unlock();
         every();
         lock.lock();

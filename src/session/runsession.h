@@ -22,6 +22,7 @@
 #include "motion/portaccess.h"
 #include "session/jobrun.h"
 #include "session/runend.h"
+#include "timing/checkedmutex.h"
 #include "timing/realtimeschedule.h"
 
 namespace steptrace {
@@ -66,8 +67,8 @@ public:
 
     // From the schedule's thread only (an event, a handler): ends the run with `reason` now, as
     // a cut-off does; or ends it if it is over.
-    void endWith(std::string_view reason);
-    void endIfOver();
+    void endWith(std::string_view reason) REQUIRES(schedule_.handlerLock());
+    void endIfOver() REQUIRES(schedule_.handlerLock());
 
     // Waits until the run has ended, calling `every` about each `period` in between, outside
     // every lock; returns the end.
@@ -77,8 +78,8 @@ public:
     bool running() const;
 
 private:
-    void finish(std::string_view reason);
-    std::optional<std::string_view> reasonToEnd();
+    void finish(std::string_view reason) REQUIRES(schedule_.handlerLock());
+    std::optional<std::string_view> reasonToEnd() REQUIRES(schedule_.handlerLock());
 
     RealTimeSchedule& schedule_;
     Machine& machine_;
@@ -91,9 +92,9 @@ private:
     bool paused_ = false;   // only on the caller's thread
     bool failed_ = false;   // inside exclusive actions: a command's own port access failed
 
-    std::mutex mutex_;
+    CheckedMutex mutex_;
     std::condition_variable ended_;
-    std::optional<RunEnd> end_;  // under mutex_: the first end found
+    std::optional<RunEnd> end_ GUARDED_BY(mutex_);  // the first end found
 };
 
 }  // namespace steptrace
