@@ -143,6 +143,8 @@ TEST(LiveJournal, AWriterKilledAtARandomMomentLeavesAWholePosition) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             LiveJournal live(path);
+            // One whole position first: a kill before any would leave nothing to read.
+            live.publish(kRun, {1, 0, 0});
             if (::write(ready[1], "s", 1) != 1) ::_exit(2);
             for (std::int32_t i = 1;; ++i) live.publish(kRun, {1 + i % 10, i, -2 * i});
         }
