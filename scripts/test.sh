@@ -205,11 +205,12 @@ rtkit_grant='ScheduleTest.AnOrdinaryUsersScheduleRunsAtRealtimeKitsPriority'
 tsan build-tsan/tests/realtime_tests --gtest_brief=1 --gtest_filter="-$rtkit_grant"
 tsan build-tsan/tests/realtime_tests --gtest_brief=1 --gtest_filter="$rtkit_grant"
 tsan build-tsan/tests/motion_tests --gtest_brief=1
-# Two window tests start our command-line tools as child processes (QProcess) to compare with
+# Some window tests start our command-line tools as child processes (QProcess) to compare with
 # them. A fork of the multi-threaded test process makes ThreadSanitizer stop at the child's first
 # thread before it executes the tool; the child only executes the tool, so they run on their own
 # with that check off, and every other window test runs with it on.
 tool_tests='ImportLayersTest.SavesOnePlotFilePerCheckedLayerAsTheToolDoes:*FromRecordAt.*'
+tool_tests+=':*JobViewHeadless.*'
 tsan build-tsan/tests/ui_tests --gtest_brief=1 --gtest_filter="-$tool_tests"
 TSAN_OPTIONS="$tsan_options:die_after_fork=0:suppressions=$sanitizers/tsan.supp" \
     timeout -k 10 "$test_timeout" build-tsan/tests/ui_tests --gtest_brief=1 \
