@@ -95,12 +95,12 @@ std::optional<int> PlotRun::openDevice() {
         std::cerr << "steptrace-plot: " << error.what() << '\n';
         return kExitFailed;
     }
-    announced_.emplace(*device_, [this](std::uint16_t address, std::uint16_t value) {
-        beforeWrite(address, value);
-    });
-    counted_.emplace(*announced_, [this](std::uint16_t address, std::uint16_t value) {
-        onWrite(address, value);
-    });
+    announced_.emplace(
+        *device_, WatchedPortFactory::When::BeforeDevice,
+        [this](std::uint16_t address, std::uint16_t value) { beforeWrite(address, value); });
+    counted_.emplace(
+        *announced_, WatchedPortFactory::When::AfterDevice,
+        [this](std::uint16_t address, std::uint16_t value) { onWrite(address, value); });
     port_.emplace(machine_.run, *counted_);
     return std::nullopt;
 }

@@ -16,11 +16,10 @@
 #include "options.h"
 #include "plotter/plottermodel.h"
 #include "port/portdevice.h"
-#include "port/prewriteport.h"
+#include "port/watchedport.h"
 #include "port/simulatedport.h"
 #include "progress.h"
 #include "report/jsonl.h"
-#include "report/tracingport.h"
 #include "resume/startfromrecord.h"
 #include "session/jobrun.h"
 #include "session/jobtwins.h"
@@ -90,8 +89,8 @@ private:
     std::string deviceName_;
     PlotterModel commanded_;  // the head as commanded: every data byte the device took
     std::uint64_t writes_ = 0;
-    std::optional<PreWritePortFactory> announced_;  // tells the journal before the device
-    std::optional<report::TracingPortFactory> counted_;
+    std::optional<WatchedPortFactory> announced_;  // tells the journal before the device
+    std::optional<WatchedPortFactory> counted_;
     std::optional<PortAccess> port_;
     std::optional<RealTimeSchedule> schedule_;
     std::unique_ptr<TickTimer> pollTimer_, xTimer_, yTimer_;

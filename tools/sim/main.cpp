@@ -20,10 +20,10 @@
 #include "plotter/plottermodel.h"
 #include "plotter/twinrun.h"
 #include "port/simulatedport.h"
+#include "port/watchedport.h"
 #include "realtimerun.h"
 #include "report/jsonl.h"
 #include "report/plotloads.h"
-#include "report/tracingport.h"
 #include "resume/startfromrecord.h"
 #include "runload.h"
 #include "session/jobrun.h"
@@ -182,9 +182,9 @@ int main(int argc, char* argv[]) {
     PathRecorder recorder(plotter, now);
     if (options.svgFile) plotter.setStepObserver(&recorder);
     SimulatedPortFactory simulatedPorts(bus);
-    TracingPortFactory tracedPorts(simulatedPorts, [&](std::uint16_t address, std::uint16_t value) {
-        out.write(now(), address, value);
-    });
+    WatchedPortFactory tracedPorts(
+        simulatedPorts, WatchedPortFactory::When::AfterDevice,
+        [&](std::uint16_t address, std::uint16_t value) { out.write(now(), address, value); });
     PortAccess port(machine.run,
                     options.trace ? static_cast<PortDeviceFactory&>(tracedPorts) : simulatedPorts);
 

@@ -140,7 +140,7 @@ TForm1::TForm1(Machine& machine, FormTimers timers, PortDeviceFactory& ports, QW
           return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
       }),
       timers_(std::move(timers)),
-      ports_(ports,
+      ports_(ports, WatchedPortFactory::When::BeforeDevice,
              [this](std::uint16_t address, std::uint16_t value) {
                  if (resumable_) resumable_->beforeWrite(address, value);
              }),

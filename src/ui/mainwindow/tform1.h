@@ -14,7 +14,7 @@
 #include "plot/plotloader.h"
 #include "plotter/plottermodel.h"
 #include "port/portdevice.h"
-#include "port/prewriteport.h"
+#include "port/watchedport.h"
 #include "resume/fromrecordpreview.h"
 #include "resume/journal.h"
 #include "resume/journalkeeper.h"
@@ -292,7 +292,7 @@ private:
     // Made before and destroyed after the motion control that drives them.
     FormTimers timers_;
     // The devices of `ports`, each output told to the resumable run before the device takes it.
-    PreWritePortFactory ports_;
+    WatchedPortFactory ports_;
     PortAccess port_;
     MotionControl motion_;
     // With enableResume.
