@@ -82,6 +82,19 @@ void expectTheFullRun(const Replay& full, const Replay& killedRun, const Replay&
 
 // The continue command, with the head where the killed run left it (as the bytes the device
 // took put it): the two runs together draw the full run.
+// The journal a killed run left; it must name the head where the bytes the device took put it.
+std::optional<JournalSnapshot> journalAtTheHead(test::PpdevStandin& standin,
+                                                const PlotSetup& setup) {
+    const Replay killedRun = replay(standin.dataWritten(), 4000, 3000);
+    std::optional<JournalSnapshot> journal =
+        readJournal(journalPath(setup.stateHome.c_str(), nullptr));
+    if (journal) {
+        EXPECT_EQ(journal->headX, killedRun.x - 4000);
+        EXPECT_EQ(journal->headY, killedRun.y - 3000);
+    }
+    return journal;
+}
+
 void continueAndCheck(test::PpdevStandin& standin, const PlotSetup& setup, const std::string& plot,
                       const JournalSnapshot& journal, const Replay& full) {
     const std::vector<int> before = standin.dataWritten();
@@ -136,15 +149,8 @@ TEST(PlotToolKillAndContinue, TheContinuedRunLandsOnTheFullRunsSteps) {
             },
             setup);
         ASSERT_EQ(first.exitStatus, 128 + SIGKILL) << first.errors;
-        const std::vector<int> before = standin.dataWritten();
-        const Replay killedRun = replay(before, 4000, 3000);
-        const std::optional<JournalSnapshot> journal =
-            readJournal(journalPath(setup.stateHome.c_str(), nullptr));
+        const std::optional<JournalSnapshot> journal = journalAtTheHead(standin, setup);
         ASSERT_TRUE(journal);
-        // The journal names the head where the bytes the device took put it.
-        EXPECT_EQ(journal->headX, killedRun.x - 4000);
-        EXPECT_EQ(journal->headY, killedRun.y - 3000);
-
         continueAndCheck(standin, setup, plot, *journal, full);
     }
 }
@@ -171,14 +177,9 @@ TEST(PlotToolKillAndContinue, KilledInsideAStepsWriteTheJournalNamesWhereTheStep
     const PlotResult killed =
         runPlot({"--device", standin.path(), "--speed", "high", plot}, {}, setup);
     ASSERT_EQ(killed.exitStatus, 128 + SIGKILL) << killed.errors;
-    const std::vector<int> before = standin.dataWritten();
-    ASSERT_EQ(before.size(), killAt);
-    const Replay killedRun = replay(before, 4000, 3000);
-    const std::optional<JournalSnapshot> journal =
-        readJournal(journalPath(setup.stateHome.c_str(), nullptr));
+    ASSERT_EQ(standin.dataWritten().size(), killAt);
+    const std::optional<JournalSnapshot> journal = journalAtTheHead(standin, setup);
     ASSERT_TRUE(journal);
-    EXPECT_EQ(journal->headX, killedRun.x - 4000);
-    EXPECT_EQ(journal->headY, killedRun.y - 3000);
     continueAndCheck(standin, setup, plot, *journal, full);
 }
 
@@ -215,10 +216,7 @@ TEST(PlotToolKillAndContinue, InAJobsSecondFileTheJournalNamesTheFile) {
         },
         setup);
     ASSERT_EQ(killed.exitStatus, 128 + SIGKILL) << killed.errors;
-    const std::vector<int> before = standin.dataWritten();
-    const Replay killedRun = replay(before, 4000, 3000);
-    const std::optional<JournalSnapshot> journal =
-        readJournal(journalPath(setup.stateHome.c_str(), nullptr));
+    const std::optional<JournalSnapshot> journal = journalAtTheHead(standin, setup);
     ASSERT_TRUE(journal);
     ASSERT_TRUE(journal->job);
     EXPECT_EQ(journal->job->jobFile, job);
@@ -226,8 +224,6 @@ TEST(PlotToolKillAndContinue, InAJobsSecondFileTheJournalNamesTheFile) {
     EXPECT_EQ(journal->job->files, 2);
     EXPECT_EQ(journal->plotFile, folder.path() + "/second.mind");
     EXPECT_EQ(journal->plotSha256, sha256Of(kPlot));
-    EXPECT_EQ(journal->headX, killedRun.x - 4000);
-    EXPECT_EQ(journal->headY, killedRun.y - 3000);
     continueAndCheck(standin, setup, job, *journal, full);
 }
 
